@@ -1,0 +1,6 @@
+#include "counterpushbutton.h"
+
+CounterPushButton::CounterPushButton(QWidget *parent)
+    : QPushButton(parent)
+{
+}

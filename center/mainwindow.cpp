@@ -1,0 +1,260 @@
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include <dbusserverthread.h>
+#include <veskcore.h>
+
+#include <notificationmanager/notifications.h>
+
+#include <KLocalizedString>
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QProcess>
+#include <QScreen>
+#include <QShortcut>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+using NotificationManager::Notifications;
+
+namespace {
+const char settingsShellProgram[] = "vesk-kcmshell5";
+const char settingsModuleName[] = "vesk_kcm_notifications";
+}
+
+bool isGrabFocusEvent(const void *xcbEvent)
+{
+    const auto *event = static_cast<const xcb_generic_event_t *>(xcbEvent);
+    const uint8_t type = event->response_type & ~0x80;
+    if (type != XCB_FOCUS_IN && type != XCB_FOCUS_OUT) {
+        return false;
+    }
+    // Focus-in and focus-out share one layout; the mode tells grab-caused changes apart.
+    const auto *focusEvent = static_cast<const xcb_focus_in_event_t *>(xcbEvent);
+    return (focusEvent->mode & 0x3) != XCB_NOTIFY_MODE_NORMAL;
+}
+
+MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
+    : QMainWindow(parent, flags)
+    , ui(new Ui_MainWindow)
+{
+    ui->setupUi(this);
+    ui->labelNotificationsTitle->setContextMenuPolicy(Qt::NoContextMenu);
+    setProperty("_kde_no_window_grab", true);
+
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &MainWindow::hide);
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this, nullptr, nullptr, Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, this, [] {
+        veskHelpShow(QString());
+    });
+
+    if (QScreen *primary = QGuiApplication::primaryScreen()) {
+        connect(primary, &QScreen::geometryChanged, this, &MainWindow::hide);
+    }
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, &MainWindow::hide);
+
+    m_serverThread = new DBusServerThread(nullptr);
+    m_serverThread->start(QThread::InheritPriority);
+    m_serverThread->setPriority(QThread::HighPriority);
+    m_serverThread->waitForInitialization();
+
+    m_notificationsModel = new Notifications(nullptr);
+    m_serverThread->emitNotificationsModelConnected();
+
+    m_notificationsModel->setShowExpired(true);
+    m_notificationsModel->setShowDismissed(false);
+    m_notificationsModel->setShowNotifications(true);
+    m_notificationsModel->setShowJobs(true);
+    m_notificationsModel->setBlacklistedDesktopEntries({});
+    m_notificationsModel->setBlacklistedNotifyRcNames({});
+    m_notificationsModel->setUrgencies(Notifications::LowUrgency | Notifications::NormalUrgency | Notifications::CriticalUrgency);
+
+    m_trayMenu = new QMenu(this);
+    m_trayMenu->addAction(i18n("&Settings"), this, &MainWindow::openSettings);
+    m_trayMenu->addAction(i18n("&About program"), this, [] {
+        veskHelpShow(QString());
+    });
+
+    m_trayIcon = new QSystemTrayIcon(this);
+    m_trayIcon->setToolTip(i18n("Notifications center"));
+    m_trayIcon->setContextMenu(m_trayMenu);
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::iconActivated);
+    // The tray icon's picture comes with the icon resources; until then the
+    // application's theme icon stands in so that the icon is shown at all.
+    m_trayIcon->setIcon(QIcon::fromTheme(QStringLiteral("preferences-desktop-notification"),
+                                         QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation)));
+    m_trayIcon->show();
+
+    ui->pushButtonBack->hide();
+    connect(ui->pushButtonSettings, &QPushButton::clicked, this, &MainWindow::openSettings);
+}
+
+MainWindow::~MainWindow()
+{
+    delete ui;
+    ui = nullptr;
+    delete m_notificationsModel;
+    if (m_serverThread) {
+        m_serverThread->waitForDeinitialization();
+        m_serverThread->quit();
+        m_serverThread->wait();
+        delete m_serverThread;
+    }
+}
+
+int MainWindow::allNotificationsCount() const
+{
+    return m_notificationsModel->activeNotificationsCount() + m_notificationsModel->expiredNotificationsCount();
+}
+
+QScreen *MainWindow::screen() const
+{
+    return QGuiApplication::primaryScreen();
+}
+
+int MainWindow::getAllUnreadNotificationsCount() const
+{
+    return m_allUnreadNotificationsCount;
+}
+
+int MainWindow::getAllStoredNotificationsCount() const
+{
+    return allNotificationsCount();
+}
+
+QVariantList MainWindow::getCategoryUnreadNotificationsList() const
+{
+    return m_categoryUnreadNotificationsList;
+}
+
+QVariantList MainWindow::getCategoryStoredNotificationsList() const
+{
+    return m_categoryStoredNotificationsList;
+}
+
+NotificationManager::Notifications *MainWindow::notificationsModel() const
+{
+    return m_notificationsModel;
+}
+
+QSystemTrayIcon *MainWindow::trayIcon() const
+{
+    return m_trayIcon;
+}
+
+QMenu *MainWindow::trayMenu() const
+{
+    return m_trayMenu;
+}
+
+void MainWindow::show()
+{
+    QMainWindow::show();
+}
+
+void MainWindow::hide()
+{
+    QMainWindow::hide();
+}
+
+void MainWindow::activateWindow()
+{
+    show();
+}
+
+void MainWindow::execArgAction(MainWindow::ArgAction argAction)
+{
+    switch (argAction) {
+    case Show:
+        show();
+        break;
+    case Hide:
+        hide();
+        break;
+    case SwitchVisible:
+        if (isVisible()) {
+            hide();
+        } else {
+            show();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::iconActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason != QSystemTrayIcon::Trigger) {
+        return;
+    }
+    if (isHidden()) {
+        show();
+    } else {
+        hide();
+    }
+}
+
+void MainWindow::onFocusWindowChanged(QWindow *focusWindow)
+{
+    const QWindow *ownWindow = windowHandle();
+    if (!ownWindow || !isVisible() || focusWindow == ownWindow) {
+        return;
+    }
+    if (!focusWindow || focusWindow->transientParent() != ownWindow) {
+        hide();
+    }
+}
+
+void MainWindow::openSettings()
+{
+    QProcess::startDetached(QString::fromLatin1(settingsShellProgram), {QString::fromLatin1(settingsModuleName)});
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    return QMainWindow::event(event);
+}
+
+void MainWindow::setVisible(bool visible)
+{
+    QMainWindow::setVisible(visible);
+}
+
+void MainWindow::mousePressEvent(QMouseEvent *event)
+{
+    QMainWindow::mousePressEvent(event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    hide();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+}
+
+void MainWindow::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+}
+
+bool MainWindow::nativeEvent(const QByteArray &eventType, void *message, long *result)
+{
+    if (eventType == "xcb_generic_event_t" && isGrabFocusEvent(message)) {
+        return true;
+    }
+    return QMainWindow::nativeEvent(eventType, message, result);
+}

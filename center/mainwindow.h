@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QSystemTrayIcon>
+#include <QVariantList>
+#include <QWindow>
+
+class QMenu;
+class QScreen;
+class DBusServerThread;
+class Ui_MainWindow;
+
+namespace NotificationManager {
+class Notifications;
+}
+
+// The notification center's window: a frameless, always-on-top panel opened
+// and closed from the tray icon. It is the composition root of the program:
+// it brings up the notification server and owns the notification model.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+    Q_PROPERTY(int AllUnreadNotificationsCount READ getAllUnreadNotificationsCount)
+    Q_PROPERTY(int AllStoredNotificationsCount READ getAllStoredNotificationsCount)
+    Q_PROPERTY(QVariantList CategoryUnreadNotificationsList READ getCategoryUnreadNotificationsList)
+    Q_PROPERTY(QVariantList CategoryStoredNotificationsList READ getCategoryStoredNotificationsList)
+
+public:
+    // Actions of the command line and of single-instance messages.
+    enum ArgAction {
+        None,
+        Show,
+        Hide,
+        SwitchVisible,
+        OnDoNotDisturbMode,
+        OffDoNotDisturbMode,
+        SwitchDoNotDisturbMode,
+        InteractiveOnDoNotDisturbMode,
+        InteractiveSwitchDoNotDisturbMode,
+    };
+    Q_ENUM(ArgAction)
+
+    explicit MainWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~MainWindow() override;
+
+    int allNotificationsCount() const;
+    QScreen *screen() const;
+
+    int getAllUnreadNotificationsCount() const;
+    int getAllStoredNotificationsCount() const;
+    QVariantList getCategoryUnreadNotificationsList() const;
+    QVariantList getCategoryStoredNotificationsList() const;
+
+    NotificationManager::Notifications *notificationsModel() const;
+    QSystemTrayIcon *trayIcon() const;
+    QMenu *trayMenu() const;
+
+Q_SIGNALS:
+    void allUnreadNotificationsCountChanged(int count);
+    void allStoredNotificationsCountChanged(int count);
+
+public Q_SLOTS:
+    void show();
+    void hide();
+    void activateWindow();
+    void execArgAction(MainWindow::ArgAction argAction);
+
+    void iconActivated(QSystemTrayIcon::ActivationReason reason);
+    void onFocusWindowChanged(QWindow *window);
+    void openSettings();
+
+protected:
+    bool event(QEvent *event) override;
+    void setVisible(bool visible) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
+
+private:
+    Ui_MainWindow *ui = nullptr;
+    QSystemTrayIcon *m_trayIcon = nullptr;
+    QMenu *m_trayMenu = nullptr;
+    DBusServerThread *m_serverThread = nullptr;
+    NotificationManager::Notifications *m_notificationsModel = nullptr;
+    int m_allUnreadNotificationsCount = 0;
+    QVariantList m_categoryUnreadNotificationsList;
+    QVariantList m_categoryStoredNotificationsList;
+};
+
+// Whether an X focus event was caused by a pointer or keyboard grab; such
+// events are kept from the window. `event` is an xcb event.
+bool isGrabFocusEvent(const void *xcbEvent);

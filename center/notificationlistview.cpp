@@ -1,0 +1,6 @@
+#include "notificationlistview.h"
+
+NotificationListView::NotificationListView(QWidget *parent)
+    : QListView(parent)
+{
+}
