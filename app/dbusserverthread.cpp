@@ -68,6 +68,8 @@ bool DBusServerThread::waitFreeNotificationService(int timeoutMs, bool killOwner
 
     QTimer timer;
     timer.setSingleShot(true);
+    // The owner is given the whole time-out, not a coarse timer's approximation of it.
+    timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(timeoutMs);
     QEventLoop loop;
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);

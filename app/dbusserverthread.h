@@ -24,7 +24,7 @@ public:
     // Asks the current owner of the notification name to leave (SIGTERM when
     // killOwner is set) and waits up to timeoutMs for the name to be released.
     // True when the name has no owner afterwards.
-    bool waitFreeNotificationService(int timeoutMs, bool killOwner);
+    static bool waitFreeNotificationService(int timeoutMs, bool killOwner);
 
     void waitForInitialization();
     void waitForDeinitialization();

@@ -43,6 +43,8 @@ public:
     explicit MainWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~MainWindow() override;
 
+    void setVisible(bool visible) override;
+
     int allNotificationsCount() const;
     QScreen *screen() const;
 
@@ -71,7 +73,7 @@ public Q_SLOTS:
 
 protected:
     bool event(QEvent *event) override;
-    void setVisible(bool visible) override;
+
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

@@ -1,0 +1,137 @@
+#include "dbusserverthread.h"
+#include "programrunner.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QString notificationsName = QStringLiteral("org.freedesktop.Notifications");
+
+bool startOtherServer(QProcess &other, const QString &termFile, bool ignoreTerm)
+{
+    QStringList arguments{QStringLiteral("--term-file"), termFile};
+    if (ignoreTerm) {
+        arguments << QStringLiteral("--ignore-term");
+    }
+    other.start(QStringLiteral(VESK_TEST_HELPERS_DIR "/fake-notification-owner"), arguments);
+    return other.waitForReadyRead(10000) && other.readAll().startsWith("ready");
+}
+
+bool wasAskedToLeave(const QString &termFile)
+{
+    QFile file(termFile);
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains("term");
+}
+}
+
+class DBusServerThreadTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup()
+    {
+        if (m_other.state() != QProcess::NotRunning) {
+            m_other.kill();
+            m_other.waitForFinished();
+        }
+        QVERIFY(waitForBusNameGone(notificationsName, 5000));
+    }
+
+    void freeNameNeedsNoWait()
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(DBusServerThread::waitFreeNotificationService(1000, true));
+        QVERIFY2(elapsed.elapsed() < 500, qPrintable(QString::number(elapsed.elapsed())));
+    }
+
+    void ownerThatLeavesIsWaitedForOnlyUntilItLeaves()
+    {
+        QVERIFY(startOtherServer(m_other, m_dir.filePath(QStringLiteral("leaves")), false));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(DBusServerThread::waitFreeNotificationService(1000, true));
+        QVERIFY2(elapsed.elapsed() < 900, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY(wasAskedToLeave(m_dir.filePath(QStringLiteral("leaves"))));
+        QVERIFY(!DBusServerThread::isDBusServiceRunning());
+    }
+
+    void ownerThatStaysIsGivenTheWholeTimeout()
+    {
+        QVERIFY(startOtherServer(m_other, m_dir.filePath(QStringLiteral("stays")), true));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(!DBusServerThread::waitFreeNotificationService(1000, true));
+        QVERIFY2(elapsed.elapsed() >= 990 && elapsed.elapsed() < 3000, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY(wasAskedToLeave(m_dir.filePath(QStringLiteral("stays"))));
+    }
+
+    void ownerIsNotSignalledWithoutKill()
+    {
+        QVERIFY(startOtherServer(m_other, m_dir.filePath(QStringLiteral("nokill")), false));
+        QVERIFY(!DBusServerThread::waitFreeNotificationService(200, false));
+        QVERIFY(!wasAskedToLeave(m_dir.filePath(QStringLiteral("nokill"))));
+        QCOMPARE(m_other.state(), QProcess::Running);
+    }
+
+    void waitForServiceTimesOutOrReturnsAtOnce()
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(!DBusServerThread::waitForDBusServiceIsRunning(200));
+        QVERIFY(elapsed.elapsed() >= 200);
+
+        QVERIFY(startOtherServer(m_other, m_dir.filePath(QStringLiteral("present")), false));
+        elapsed.restart();
+        QVERIFY(DBusServerThread::waitForDBusServiceIsRunning(5000));
+        QVERIFY(elapsed.elapsed() < 1000);
+    }
+
+    // The library's server can be brought up once per process.
+    void serverComesUpAndReleasesItsName()
+    {
+        auto *thread = new DBusServerThread;
+        thread->start();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        thread->waitForInitialization();
+        QVERIFY(thread->isDBusServerInitialized());
+        QVERIFY(DBusServerThread::isDBusServiceRunning());
+        QCOMPARE(busNameOwnerPid(notificationsName), uint(QCoreApplication::applicationPid()));
+        // Initialised already: returns at once.
+        elapsed.restart();
+        thread->waitForInitialization();
+        QVERIFY(elapsed.elapsed() < 50);
+
+        // The model's arrival is announced once, however often it is reported.
+        QSignalSpy connected(thread, &DBusServerThread::notificationsModelConnected);
+        thread->emitNotificationsModelConnected();
+        thread->emitNotificationsModelConnected();
+        QVERIFY(!thread->isNotificationsModelConnect());
+        QTRY_VERIFY(thread->isNotificationsModelConnect());
+        QTest::qWait(50);
+        QCOMPARE(connected.count(), 1);
+        elapsed.restart();
+        thread->sleepUntilNotificationsModelConnect(1000);
+        QVERIFY(elapsed.elapsed() < 50);
+
+        thread->waitForDeinitialization();
+        thread->quit();
+        QVERIFY(thread->wait(5000));
+        delete thread;
+        QVERIFY(waitForBusNameGone(notificationsName, 5000));
+        // Another server may take the name at once.
+        QVERIFY(startOtherServer(m_other, m_dir.filePath(QStringLiteral("after")), false));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_other;
+};
+
+QTEST_GUILESS_MAIN(DBusServerThreadTest)
+#include "tst_dbusserverthread.moc"

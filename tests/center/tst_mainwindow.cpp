@@ -1,0 +1,320 @@
+#include "counterpushbutton.h"
+#include "mainwindow.h"
+#include "notificationlistview.h"
+#include "programrunner.h"
+
+#include <notificationmanager/notifications.h>
+
+#include <KSqueezedTextLabel>
+
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+using NotificationManager::Notifications;
+
+namespace {
+const QString notificationsName = QStringLiteral("org.freedesktop.Notifications");
+
+QDBusInterface notificationsInterface()
+{
+    return QDBusInterface(notificationsName, QStringLiteral("/org/freedesktop/Notifications"), notificationsName);
+}
+
+// Runs a client program while this process keeps serving its bus calls.
+bool runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 10000)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Index of the first model row with this summary, or -1.
+int rowWithSummary(const QAbstractItemModel *model, const QString &summary)
+{
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data(Notifications::SummaryRole).toString() == summary) {
+            return row;
+        }
+    }
+    return -1;
+}
+}
+
+// The window of the center, in this process: one per process, since the
+// notification server it brings up is process-wide.
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The settings shell is a script that notes how it was started.
+        QVERIFY(m_dir.isValid());
+        QFile shell(m_dir.filePath(QStringLiteral("vesk-kcmshell5")));
+        QVERIFY(shell.open(QIODevice::WriteOnly));
+        shell.write(QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\n").arg(m_dir.filePath(QStringLiteral("shell-started"))).toLocal8Bit());
+        shell.close();
+        shell.setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        qputenv("PATH", m_dir.path().toLocal8Bit() + ':' + qgetenv("PATH"));
+
+        m_window = new MainWindow(nullptr, Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
+        connect(qApp, &QGuiApplication::focusWindowChanged, m_window, &MainWindow::onFocusWindowChanged);
+        QVERIFY(waitForBusName(notificationsName, 1000));
+    }
+    void cleanupTestCase()
+    {
+        delete m_window;
+        // Taking the window down releases the notification service.
+        QVERIFY(waitForBusNameGone(notificationsName, 5000));
+    }
+    void init()
+    {
+        m_window->hide();
+    }
+
+    void widgetTree_data()
+    {
+        QTest::addColumn<QString>("objectName");
+        QTest::addColumn<QString>("className");
+        QTest::newRow("central") << QStringLiteral("centralWidget") << QStringLiteral("QWidget");
+        QTest::newRow("header") << QStringLiteral("widgetHeader") << QStringLiteral("QWidget");
+        QTest::newRow("back") << QStringLiteral("pushButtonBack") << QStringLiteral("QPushButton");
+        QTest::newRow("title") << QStringLiteral("labelNotificationsTitle") << QStringLiteral("KSqueezedTextLabel");
+        QTest::newRow("stack") << QStringLiteral("stackedWidgetNotifications") << QStringLiteral("QStackedWidget");
+        QTest::newRow("list") << QStringLiteral("listViewNotifications") << QStringLiteral("NotificationListView");
+        QTest::newRow("no notifications") << QStringLiteral("labelNoNotifications") << QStringLiteral("QLabel");
+        QTest::newRow("buttons") << QStringLiteral("widgetForButtons") << QStringLiteral("QWidget");
+        QTest::newRow("clear") << QStringLiteral("pushButtonClear") << QStringLiteral("CounterPushButton");
+        QTest::newRow("settings") << QStringLiteral("pushButtonSettings") << QStringLiteral("QPushButton");
+    }
+    void widgetTree()
+    {
+        QFETCH(QString, objectName);
+        QFETCH(QString, className);
+        QWidget *widget = m_window->findChild<QWidget *>(objectName);
+        QVERIFY2(widget, qPrintable(objectName));
+        QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
+    }
+
+    void frameAtStart()
+    {
+        QCOMPARE(m_window->objectName(), QStringLiteral("MainWindow"));
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Vesk Notification Center"));
+        QVERIFY(m_window->property("_kde_no_window_grab").toBool());
+        QVERIFY(m_window->findChild<QPushButton *>(QStringLiteral("pushButtonBack"))->isHidden());
+        QCOMPARE(m_window->findChild<QStackedWidget *>(QStringLiteral("stackedWidgetNotifications"))->currentIndex(), 0);
+        QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("labelNoNotifications"))->text(), QStringLiteral("No notifications"));
+        QCOMPARE(m_window->findChild<QPushButton *>(QStringLiteral("pushButtonClear"))->text(), QStringLiteral("Clear all"));
+        QCOMPARE(m_window->trayIcon()->toolTip(), QStringLiteral("Notifications center"));
+        QCOMPARE(m_window->trayIcon()->contextMenu(), m_window->trayMenu());
+        QStringList entries;
+        for (QAction *action : m_window->trayMenu()->actions()) {
+            entries << action->text();
+        }
+        QCOMPARE(entries, (QStringList{QStringLiteral("&Settings"), QStringLiteral("&About program")}));
+
+        Notifications *model = m_window->notificationsModel();
+        QVERIFY(model->showExpired());
+        QVERIFY(!model->showDismissed());
+        QVERIFY(model->showNotifications());
+        QVERIFY(model->showJobs());
+        QCOMPARE(model->urgencies(), Notifications::LowUrgency | Notifications::NormalUrgency | Notifications::CriticalUrgency);
+    }
+
+    void serverAnswersItsQuestions()
+    {
+        QDBusInterface server = notificationsInterface();
+        const QDBusReply<QStringList> capabilities = server.call(QStringLiteral("GetCapabilities"));
+        QVERIFY2(capabilities.isValid(), qPrintable(capabilities.error().message()));
+        QVERIFY(capabilities.value().contains(QStringLiteral("body")));
+        QVERIFY(capabilities.value().contains(QStringLiteral("actions")));
+        const QDBusMessage information = server.call(QStringLiteral("GetServerInformation"));
+        QCOMPARE(information.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(information.arguments().size(), 4);
+        QCOMPARE(information.arguments().at(3).toString(), QStringLiteral("1.2"));
+    }
+
+    void notificationsBecomeModelRows_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("application");
+        QTest::newRow("notify-send") << QStringLiteral("notify-send")
+                                     << QStringList{QStringLiteral("-a"), QStringLiteral("Mail Reader"), QStringLiteral("New mail"), QStringLiteral("From Ann")}
+                                     << QStringLiteral("New mail") << QStringLiteral("Mail Reader");
+        QTest::newRow("gdbus") << QStringLiteral("gdbus")
+                               << QStringList{QStringLiteral("call"),
+                                              QStringLiteral("--session"),
+                                              QStringLiteral("--dest"),
+                                              notificationsName,
+                                              QStringLiteral("--object-path"),
+                                              QStringLiteral("/org/freedesktop/Notifications"),
+                                              QStringLiteral("--method"),
+                                              QStringLiteral("org.freedesktop.Notifications.Notify"),
+                                              QStringLiteral("Backup"),
+                                              QStringLiteral("0"),
+                                              QString(),
+                                              QStringLiteral("Backup finished"),
+                                              QStringLiteral("All files saved"),
+                                              QStringLiteral("[]"),
+                                              QStringLiteral("{}"),
+                                              QStringLiteral("5000")}
+                               << QStringLiteral("Backup finished") << QStringLiteral("Backup");
+    }
+    void notificationsBecomeModelRows()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, summary);
+        QFETCH(QString, application);
+        const int before = m_window->allNotificationsCount();
+        QVERIFY(runTool(tool, arguments));
+        Notifications *model = m_window->notificationsModel();
+        QTRY_VERIFY_WITH_TIMEOUT(rowWithSummary(model, summary) >= 0, 5000);
+        const QModelIndex index = model->index(rowWithSummary(model, summary), 0);
+        QCOMPARE(index.data(Notifications::ApplicationNameRole).toString(), application);
+        QTRY_COMPARE(m_window->allNotificationsCount(), before + 1);
+        QCOMPARE(m_window->getAllStoredNotificationsCount(), m_window->allNotificationsCount());
+    }
+
+    void visibilityActions_data()
+    {
+        QTest::addColumn<bool>("visibleBefore");
+        QTest::addColumn<MainWindow::ArgAction>("action");
+        QTest::addColumn<bool>("visibleAfter");
+        QTest::newRow("show hidden") << false << MainWindow::Show << true;
+        QTest::newRow("show shown") << true << MainWindow::Show << true;
+        QTest::newRow("hide shown") << true << MainWindow::Hide << false;
+        QTest::newRow("switch hidden") << false << MainWindow::SwitchVisible << true;
+        QTest::newRow("switch shown") << true << MainWindow::SwitchVisible << false;
+        QTest::newRow("none") << true << MainWindow::None << true;
+        QTest::newRow("out of range") << false << static_cast<MainWindow::ArgAction>(42) << false;
+    }
+    void visibilityActions()
+    {
+        QFETCH(bool, visibleBefore);
+        QFETCH(MainWindow::ArgAction, action);
+        QFETCH(bool, visibleAfter);
+        m_window->setVisible(visibleBefore);
+        m_window->execArgAction(action);
+        QCOMPARE(m_window->isVisible(), visibleAfter);
+    }
+
+    void trayClickToggles()
+    {
+        m_window->iconActivated(QSystemTrayIcon::Trigger);
+        QVERIFY(m_window->isVisible());
+        m_window->iconActivated(QSystemTrayIcon::Context);
+        m_window->iconActivated(QSystemTrayIcon::DoubleClick);
+        QVERIFY(m_window->isVisible());
+        m_window->iconActivated(QSystemTrayIcon::Trigger);
+        QVERIFY(!m_window->isVisible());
+    }
+
+    void closeOnlyHides()
+    {
+        m_window->show();
+        QVERIFY(!m_window->close());
+        QVERIFY(!m_window->isVisible());
+    }
+
+    void escapeHides()
+    {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window, 10000));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QVERIFY(!m_window->isVisible());
+    }
+
+    void focusToOwnDialogKeepsWindowOpen()
+    {
+        m_window->show();
+        QDialog dialog(m_window);
+        dialog.winId();
+        QVERIFY(dialog.windowHandle()->transientParent() == m_window->windowHandle());
+        m_window->onFocusWindowChanged(dialog.windowHandle());
+        QVERIFY(m_window->isVisible());
+        m_window->onFocusWindowChanged(m_window->windowHandle());
+        QVERIFY(m_window->isVisible());
+    }
+
+    void focusElsewhereHides_data()
+    {
+        QTest::addColumn<bool>("foreignWindow");
+        QTest::newRow("focus left the program") << false;
+        QTest::newRow("another top-level window") << true;
+    }
+    void focusElsewhereHides()
+    {
+        QFETCH(bool, foreignWindow);
+        m_window->show();
+        QWidget other;
+        other.winId();
+        m_window->onFocusWindowChanged(foreignWindow ? other.windowHandle() : nullptr);
+        QVERIFY(!m_window->isVisible());
+    }
+
+    void primaryScreenChangesHide()
+    {
+        m_window->show();
+        QScreen *screen = QGuiApplication::primaryScreen();
+        QMetaObject::invokeMethod(screen, "geometryChanged", Q_ARG(QRect, screen->geometry()));
+        QVERIFY(!m_window->isVisible());
+    }
+
+    void grabFocusEventsAreSwallowed_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("swallowed");
+        QTest::newRow("focus in, normal") << int(XCB_FOCUS_IN) << int(XCB_NOTIFY_MODE_NORMAL) << false;
+        QTest::newRow("focus in, grab") << int(XCB_FOCUS_IN) << int(XCB_NOTIFY_MODE_GRAB) << true;
+        QTest::newRow("focus out, ungrab") << int(XCB_FOCUS_OUT) << int(XCB_NOTIFY_MODE_UNGRAB) << true;
+        QTest::newRow("focus out, while grabbed") << int(XCB_FOCUS_OUT) << int(XCB_NOTIFY_MODE_WHILE_GRABBED) << true;
+        QTest::newRow("sent focus in, grab") << int(XCB_FOCUS_IN | 0x80) << int(XCB_NOTIFY_MODE_GRAB) << true;
+        QTest::newRow("key press") << int(XCB_KEY_PRESS) << int(XCB_NOTIFY_MODE_GRAB) << false;
+    }
+    void grabFocusEventsAreSwallowed()
+    {
+        QFETCH(int, type);
+        QFETCH(int, mode);
+        QFETCH(bool, swallowed);
+        xcb_focus_in_event_t event{};
+        event.response_type = uint8_t(type);
+        event.mode = uint8_t(mode);
+        QCOMPARE(isGrabFocusEvent(&event), swallowed);
+    }
+
+    void settingsOpenTheSettingsShell()
+    {
+        QFile::remove(m_dir.filePath(QStringLiteral("shell-started")));
+        m_window->findChild<QPushButton *>(QStringLiteral("pushButtonSettings"))->click();
+        QFile started(m_dir.filePath(QStringLiteral("shell-started")));
+        QTRY_VERIFY_WITH_TIMEOUT(started.exists() && started.size() > 0, 5000);
+        QVERIFY(started.open(QIODevice::ReadOnly));
+        QCOMPARE(started.readAll(), QByteArray("vesk_kcm_notifications\n"));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    MainWindow *m_window = nullptr;
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"
