@@ -1,0 +1,74 @@
+// A file-transfer job as an application reports it to the session's job
+// view server, for tests and the demo. It stays connected (a job ends when
+// its application leaves the bus) for --hold milliseconds, then finishes.
+//   job-client [--app NAME] [--icon ICON] [--message TEXT] [--percent P]
+//              [--steps N] [--interval MS] [--hold MS]
+// With --steps the percentage climbs from --percent in N steps of --interval.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QTextStream>
+#include <QTimer>
+
+namespace {
+QDBusMessage jobCall(const QString &path, const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.kde.JobViewServer"), path, QStringLiteral("org.kde.JobViewV2"), method);
+    message.setArguments(arguments);
+    return message;
+}
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOptions({
+        {QStringLiteral("app"), QStringLiteral("Application name."), QStringLiteral("name"), QStringLiteral("Files")},
+        {QStringLiteral("icon"), QStringLiteral("Application icon."), QStringLiteral("icon"), QStringLiteral("system-file-manager")},
+        {QStringLiteral("message"), QStringLiteral("Info message."), QStringLiteral("text"), QStringLiteral("Copying files")},
+        {QStringLiteral("percent"), QStringLiteral("Percentage."), QStringLiteral("p"), QStringLiteral("0")},
+        {QStringLiteral("steps"), QStringLiteral("Progress updates."), QStringLiteral("n"), QStringLiteral("0")},
+        {QStringLiteral("interval"), QStringLiteral("Milliseconds between updates."), QStringLiteral("ms"), QStringLiteral("100")},
+        {QStringLiteral("hold"), QStringLiteral("Milliseconds to stay connected."), QStringLiteral("ms"), QStringLiteral("10000")},
+    });
+    parser.process(app);
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusMessage request = QDBusMessage::createMethodCall(QStringLiteral("org.kde.JobViewServer"),
+                                                          QStringLiteral("/JobViewServer"),
+                                                          QStringLiteral("org.kde.JobViewServer"),
+                                                          QStringLiteral("requestView"));
+    request << parser.value(QStringLiteral("app")) << parser.value(QStringLiteral("icon")) << 3;
+    const QDBusMessage reply = bus.call(request);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        QTextStream(stderr) << "job-client: " << reply.errorMessage() << Qt::endl;
+        return 1;
+    }
+    const QString path = reply.arguments().constFirst().value<QDBusObjectPath>().path();
+    QTextStream(stdout) << path << Qt::endl;
+
+    bus.call(jobCall(path, QStringLiteral("setInfoMessage"), {parser.value(QStringLiteral("message"))}));
+    int percent = parser.value(QStringLiteral("percent")).toInt();
+    bus.call(jobCall(path, QStringLiteral("setPercent"), {uint(percent)}));
+
+    int steps = parser.value(QStringLiteral("steps")).toInt();
+    QTimer progress;
+    QObject::connect(&progress, &QTimer::timeout, &app, [&] {
+        if (steps-- <= 0) {
+            progress.stop();
+            return;
+        }
+        percent = qMin(100, percent + 1);
+        bus.call(jobCall(path, QStringLiteral("setPercent"), {uint(percent)}), QDBus::NoBlock);
+    });
+    progress.start(parser.value(QStringLiteral("interval")).toInt());
+
+    QTimer::singleShot(parser.value(QStringLiteral("hold")).toInt(), &app, [&] {
+        bus.call(jobCall(path, QStringLiteral("terminate"), {QString()}));
+        app.quit();
+    });
+    return app.exec();
+}
