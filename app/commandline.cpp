@@ -8,7 +8,8 @@
 #include <cstdio>
 
 namespace {
-struct ActionEntry {
+struct ActionEntry
+{
     MainWindow::ArgAction action;
     const char *name;
     const char *help;
@@ -22,11 +23,9 @@ const ActionEntry actionTable[] = {
     {MainWindow::OffDoNotDisturbMode, "offDoNotDisturbMode", I18N_NOOP("Turn off do not disturb mode")},
     {MainWindow::SwitchDoNotDisturbMode, "switchDoNotDisturbMode", I18N_NOOP("Switch do not disturb mode")},
     {MainWindow::InteractiveOnDoNotDisturbMode, "interactiveOnDoNotDisturbMode", I18N_NOOP("Interactive turn on do not disturb mode")},
-    {MainWindow::InteractiveSwitchDoNotDisturbMode,
-     "interactiveSwitchDoNotDisturbMode",
-     I18N_NOOP("Switch do not disturb mode with interactive turn on")},
+    {MainWindow::InteractiveSwitchDoNotDisturbMode, "interactiveSwitchDoNotDisturbMode", I18N_NOOP("Switch do not disturb mode with interactive turn on")},
 };
-}
+} // namespace
 
 QString appArgActionName(MainWindow::ArgAction argAction)
 {

@@ -19,7 +19,8 @@ QString helpText(const QString &applicationName);
 int showHelp();
 
 // Result of reading the command line.
-struct CommandLine {
+struct CommandLine
+{
     bool helpRequested = false; // "-h"/"--help", or an argument without "--"
     QList<MainWindow::ArgAction> actions;
 };

@@ -18,6 +18,8 @@ namespace {
 const char *const serverServiceNames[] = {"org.freedesktop.Notifications", "org.kde.JobViewServer", "org.kde.kuiserver"};
 const char *const serverObjectPaths[] = {"/org/freedesktop/Notifications", "/JobViewServer"};
 
+const int ownerRecheckIntervalMs = 25;
+
 uint notificationServiceOwnerPid()
 {
     QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
@@ -27,7 +29,7 @@ uint notificationServiceOwnerPid()
     const QDBusReply<uint> reply = bus->servicePid(notificationsServiceName);
     return reply.isValid() ? reply.value() : 0;
 }
-}
+} // namespace
 
 DBusServerThread::DBusServerThread(QObject *parent)
     : QThread(parent)
@@ -78,8 +80,17 @@ bool DBusServerThread::waitFreeNotificationService(int timeoutMs, bool killOwner
             loop.quit();
         }
     });
+    // The bus installs the match for the signal above asynchronously, so a
+    // release right after SIGTERM can pass unannounced: look again now and then.
+    QTimer recheck;
+    recheck.setInterval(ownerRecheckIntervalMs);
+    connect(&recheck, &QTimer::timeout, &loop, [&loop] {
+        if (notificationServiceOwnerPid() == 0) {
+            loop.quit();
+        }
+    });
     timer.start();
-    // The name may have been released between the first question and now.
+    recheck.start();
     if (notificationServiceOwnerPid() != 0) {
         loop.exec();
     }

@@ -53,17 +53,13 @@ int main(int argc, char **argv)
         &app,
         &QGuiApplication::saveStateRequest,
         &app,
-        [](QSessionManager &manager) {
-            manager.setRestartHint(QSessionManager::RestartNever);
-        },
+        [](QSessionManager &manager) { manager.setRestartHint(QSessionManager::RestartNever); },
         Qt::DirectConnection);
     QObject::connect(
         &app,
         &SingleApplication::messageReceived,
         window,
-        [window](const QString &message) {
-            window->execArgAction(appArgAction(message));
-        },
+        [window](const QString &message) { window->execArgAction(appArgAction(message)); },
         Qt::DirectConnection);
 
     if (!actions.isEmpty()) {

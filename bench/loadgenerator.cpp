@@ -30,10 +30,8 @@ const QString notificationsName = QStringLiteral("org.freedesktop.Notifications"
 
 QDBusMessage notifyMessage(int serial)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(notificationsName,
-                                                          QStringLiteral("/org/freedesktop/Notifications"),
-                                                          notificationsName,
-                                                          QStringLiteral("Notify"));
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(notificationsName, QStringLiteral("/org/freedesktop/Notifications"), notificationsName, QStringLiteral("Notify"));
     message << QStringLiteral("Load generator") << uint(0) << QString() << QStringLiteral("Notification %1").arg(serial)
             << QStringLiteral("Body of notification %1 with a little text").arg(serial) << QStringList() << QVariantMap() << int(5000);
     return message;
@@ -82,7 +80,7 @@ void settle(int ms)
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
-}
+} // namespace
 
 int main(int argc, char **argv)
 {

@@ -1,13 +1,13 @@
 #include "singleapplication.h"
 
 #include <QDataStream>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -21,14 +21,16 @@ const char ackByte = '\x06';
 // The credentials of the process at the other end of a local socket.
 bool peerIsSameUser(qintptr descriptor)
 {
-    struct ucred credentials{};
+    struct ucred credentials
+    {
+    };
     socklen_t length = sizeof(credentials);
     if (getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
         return false;
     }
     return credentials.uid == geteuid();
 }
-}
+} // namespace
 
 class SingleApplicationPrivate
 {
@@ -72,9 +74,7 @@ void SingleApplicationPrivate::acceptConnections()
         });
         timeout->start(SingleApplication::peerTimeoutMs);
         QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QLocalSocket::readyRead, q, [this, socket] {
-            readFromPeer(socket);
-        });
+        QObject::connect(socket, &QLocalSocket::readyRead, q, [this, socket] { readFromPeer(socket); });
         readFromPeer(socket);
     }
 }
@@ -125,9 +125,7 @@ SingleApplication::SingleApplication(int &argc, char **argv)
     if (!d->server->listen(d->socketPath)) {
         qWarning("Failed to listen for single-instance messages: %s!", qPrintable(d->server->errorString()));
     }
-    connect(d->server, &QLocalServer::newConnection, this, [this] {
-        d->acceptConnections();
-    });
+    connect(d->server, &QLocalServer::newConnection, this, [this] { d->acceptConnections(); });
 }
 
 SingleApplication::~SingleApplication()
@@ -165,7 +163,8 @@ bool SingleApplication::sendMessage(const QString &message, int timeoutMs)
     QElapsedTimer elapsed;
     elapsed.start();
     // The running instance may still be starting its server: retry until the time-out.
-    forever {
+    forever
+    {
         socket.connectToServer(d->socketPath);
         if (socket.waitForConnected(qMax(1, timeoutMs - int(elapsed.elapsed())))) {
             break;

@@ -10,7 +10,7 @@
 namespace {
 const char descriptionProperty[] = "veskApplicationDescription";
 const char helpPageRelativePath[] = "vesk-notifications/help/index.html";
-}
+} // namespace
 
 void veskInit(const char *version, const char *description)
 {

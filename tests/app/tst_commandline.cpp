@@ -48,17 +48,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("help");
         QTest::addColumn<QList<MainWindow::ArgAction>>("actions");
         using L = QList<MainWindow::ArgAction>;
-        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << true << L{};
-        QTest::newRow("short help") << QStringList{QStringLiteral("-h")} << true << L{};
-        QTest::newRow("help after action") << QStringList{QStringLiteral("--show"), QStringLiteral("--help")} << true << L{};
-        QTest::newRow("help is case-sensitive") << QStringList{QStringLiteral("--HELP")} << false << L{};
-        QTest::newRow("one dash") << QStringList{QStringLiteral("-show")} << true << L{};
-        QTest::newRow("no dash after action") << QStringList{QStringLiteral("--show"), QStringLiteral("hide")} << true << L{};
-        QTest::newRow("duplicates kept in order")
-            << QStringList{QStringLiteral("--show"), QStringLiteral("--hide"), QStringLiteral("--SHOW")} << false
-            << L{MainWindow::Show, MainWindow::Hide, MainWindow::Show};
-        QTest::newRow("unknown skipped") << QStringList{QStringLiteral("--frobnicate"), QStringLiteral("--hide")} << false << L{MainWindow::Hide};
-        QTest::newRow("bare dashes skipped") << QStringList{QStringLiteral("--")} << false << L{};
+        QTest::newRow("help") << QStringList {QStringLiteral("--help")} << true << L {};
+        QTest::newRow("short help") << QStringList {QStringLiteral("-h")} << true << L {};
+        QTest::newRow("help after action") << QStringList {QStringLiteral("--show"), QStringLiteral("--help")} << true << L {};
+        QTest::newRow("help is case-sensitive") << QStringList {QStringLiteral("--HELP")} << false << L {};
+        QTest::newRow("one dash") << QStringList {QStringLiteral("-show")} << true << L {};
+        QTest::newRow("no dash after action") << QStringList {QStringLiteral("--show"), QStringLiteral("hide")} << true << L {};
+        QTest::newRow("duplicates kept in order") << QStringList {QStringLiteral("--show"), QStringLiteral("--hide"), QStringLiteral("--SHOW")} << false
+                                                  << L {MainWindow::Show, MainWindow::Hide, MainWindow::Show};
+        QTest::newRow("unknown skipped") << QStringList {QStringLiteral("--frobnicate"), QStringLiteral("--hide")} << false << L {MainWindow::Hide};
+        QTest::newRow("bare dashes skipped") << QStringList {QStringLiteral("--")} << false << L {};
     }
     void parse()
     {

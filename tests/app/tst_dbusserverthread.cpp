@@ -13,7 +13,7 @@ const QString notificationsName = QStringLiteral("org.freedesktop.Notifications"
 
 bool startOtherServer(QProcess &other, const QString &termFile, bool ignoreTerm)
 {
-    QStringList arguments{QStringLiteral("--term-file"), termFile};
+    QStringList arguments {QStringLiteral("--term-file"), termFile};
     if (ignoreTerm) {
         arguments << QStringLiteral("--ignore-term");
     }
@@ -26,7 +26,7 @@ bool wasAskedToLeave(const QString &termFile)
     QFile file(termFile);
     return file.open(QIODevice::ReadOnly) && file.readAll().contains("term");
 }
-}
+} // namespace
 
 class DBusServerThreadTest : public QObject
 {
@@ -54,8 +54,9 @@ private Q_SLOTS:
         QVERIFY(startOtherServer(m_other, m_dir.filePath(QStringLiteral("leaves")), false));
         QElapsedTimer elapsed;
         elapsed.start();
-        QVERIFY(DBusServerThread::waitFreeNotificationService(1000, true));
-        QVERIFY2(elapsed.elapsed() < 900, qPrintable(QString::number(elapsed.elapsed())));
+        // A long time-out shows that the wait ends with the release, not with the time-out.
+        QVERIFY(DBusServerThread::waitFreeNotificationService(10000, true));
+        QVERIFY2(elapsed.elapsed() < 5000, qPrintable(QString::number(elapsed.elapsed())));
         QVERIFY(wasAskedToLeave(m_dir.filePath(QStringLiteral("leaves"))));
         QVERIFY(!DBusServerThread::isDBusServiceRunning());
     }

@@ -53,7 +53,7 @@ int rowWithSummary(const QAbstractItemModel *model, const QString &summary)
     }
     return -1;
 }
-}
+} // namespace
 
 // The window of the center, in this process: one per process, since the
 // notification server it brings up is process-wide.
@@ -82,10 +82,7 @@ private Q_SLOTS:
         // Taking the window down releases the notification service.
         QVERIFY(waitForBusNameGone(notificationsName, 5000));
     }
-    void init()
-    {
-        m_window->hide();
-    }
+    void init() { m_window->hide(); }
 
     void widgetTree_data()
     {
@@ -126,7 +123,7 @@ private Q_SLOTS:
         for (QAction *action : m_window->trayMenu()->actions()) {
             entries << action->text();
         }
-        QCOMPARE(entries, (QStringList{QStringLiteral("&Settings"), QStringLiteral("&About program")}));
+        QCOMPARE(entries, (QStringList {QStringLiteral("&Settings"), QStringLiteral("&About program")}));
 
         Notifications *model = m_window->notificationsModel();
         QVERIFY(model->showExpired());
@@ -156,25 +153,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("summary");
         QTest::addColumn<QString>("application");
         QTest::newRow("notify-send") << QStringLiteral("notify-send")
-                                     << QStringList{QStringLiteral("-a"), QStringLiteral("Mail Reader"), QStringLiteral("New mail"), QStringLiteral("From Ann")}
+                                     << QStringList {QStringLiteral("-a"),
+                                                     QStringLiteral("Mail Reader"),
+                                                     QStringLiteral("New mail"),
+                                                     QStringLiteral("From Ann")}
                                      << QStringLiteral("New mail") << QStringLiteral("Mail Reader");
         QTest::newRow("gdbus") << QStringLiteral("gdbus")
-                               << QStringList{QStringLiteral("call"),
-                                              QStringLiteral("--session"),
-                                              QStringLiteral("--dest"),
-                                              notificationsName,
-                                              QStringLiteral("--object-path"),
-                                              QStringLiteral("/org/freedesktop/Notifications"),
-                                              QStringLiteral("--method"),
-                                              QStringLiteral("org.freedesktop.Notifications.Notify"),
-                                              QStringLiteral("Backup"),
-                                              QStringLiteral("0"),
-                                              QString(),
-                                              QStringLiteral("Backup finished"),
-                                              QStringLiteral("All files saved"),
-                                              QStringLiteral("[]"),
-                                              QStringLiteral("{}"),
-                                              QStringLiteral("5000")}
+                               << QStringList {QStringLiteral("call"),
+                                               QStringLiteral("--session"),
+                                               QStringLiteral("--dest"),
+                                               notificationsName,
+                                               QStringLiteral("--object-path"),
+                                               QStringLiteral("/org/freedesktop/Notifications"),
+                                               QStringLiteral("--method"),
+                                               QStringLiteral("org.freedesktop.Notifications.Notify"),
+                                               QStringLiteral("Backup"),
+                                               QStringLiteral("0"),
+                                               QString(),
+                                               QStringLiteral("Backup finished"),
+                                               QStringLiteral("All files saved"),
+                                               QStringLiteral("[]"),
+                                               QStringLiteral("{}"),
+                                               QStringLiteral("5000")}
                                << QStringLiteral("Backup finished") << QStringLiteral("Backup");
     }
     void notificationsBecomeModelRows()
@@ -295,7 +295,7 @@ private Q_SLOTS:
         QFETCH(int, type);
         QFETCH(int, mode);
         QFETCH(bool, swallowed);
-        xcb_focus_in_event_t event{};
+        xcb_focus_in_event_t event {};
         event.response_type = uint8_t(type);
         event.mode = uint8_t(mode);
         QCOMPARE(isGrabFocusEvent(&event), swallowed);

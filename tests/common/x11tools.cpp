@@ -41,7 +41,8 @@ bool waitForViewable(const QString &title, bool viewable, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
-    forever {
+    forever
+    {
         if (isViewable(findWindow(title)) == viewable) {
             return true;
         }
@@ -56,4 +57,4 @@ unsigned long activeWindow()
 {
     return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed().toULong();
 }
-}
+} // namespace X11Tools

@@ -15,4 +15,4 @@ bool isViewable(unsigned long window);
 bool waitForViewable(const QString &title, bool viewable, int timeoutMs);
 // The window that has the input focus according to the window manager.
 unsigned long activeWindow();
-}
+} // namespace X11Tools

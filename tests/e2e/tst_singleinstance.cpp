@@ -3,10 +3,10 @@
 
 #include <singleapplication.h>
 
-#include <QDBusConnection>
-#include <QElapsedTimer>
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -42,7 +42,7 @@ QString instanceClient(const QStringList &arguments, const QStringList &wrapper 
     }
     return QString::fromLocal8Bit(client.readAllStandardOutput()).trimmed();
 }
-}
+} // namespace
 
 class SingleInstanceTest : public QObject
 {
@@ -80,8 +80,8 @@ private Q_SLOTS:
     void secondStartWithoutActionsReportsRunningInstance_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("no arguments") << QStringList{};
-        QTest::newRow("unknown action only") << QStringList{QStringLiteral("--frobnicate")};
+        QTest::newRow("no arguments") << QStringList {};
+        QTest::newRow("unknown action only") << QStringList {QStringLiteral("--frobnicate")};
     }
     void secondStartWithoutActionsReportsRunningInstance()
     {
@@ -143,8 +143,9 @@ private Q_SLOTS:
             QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOther | QFileDevice::ReadOther | QFileDevice::WriteOther);
         }
 
-        const QString answer = instanceClient({QStringLiteral("--message"), QStringLiteral("show")},
-                                              {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")});
+        const QString answer =
+            instanceClient({QStringLiteral("--message"), QStringLiteral("show")},
+                           {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")});
 
         for (const auto &entry : qAsConst(opened)) {
             QFile::setPermissions(entry.first, entry.second);

@@ -10,7 +10,7 @@ const QString notificationsName = QStringLiteral("org.freedesktop.Notifications"
 // Starts another notification server of the session and waits until it owns the name.
 bool startOtherServer(QProcess &other, const QString &termFile, bool ignoreTerm)
 {
-    QStringList arguments{QStringLiteral("--term-file"), termFile};
+    QStringList arguments {QStringLiteral("--term-file"), termFile};
     if (ignoreTerm) {
         arguments << QStringLiteral("--ignore-term");
     }
@@ -23,7 +23,7 @@ bool fileContains(const QString &path, const QByteArray &text)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
 }
-}
+} // namespace
 
 class TakeoverTest : public QObject
 {

@@ -13,7 +13,7 @@ QString xdotool(const QStringList &arguments)
 {
     return X11Tools::run(QStringLiteral("xdotool"), arguments);
 }
-}
+} // namespace
 
 // The window of the real program as the window manager and the user see it.
 class WindowTest : public QObject
@@ -49,6 +49,15 @@ private Q_SLOTS:
         QVERIFY(show());
         QCOMPARE(ProgramRunner().run({QStringLiteral("--hide")}), 0);
         QVERIFY(X11Tools::waitForViewable(windowTitle, false, 5000));
+    }
+
+    void actionsOfTheFirstStartRunOnceStarted()
+    {
+        m_program->stop();
+        QVERIFY(waitForBusNameGone(notificationsName, 10000));
+        m_program->start({QStringLiteral("--show")});
+        QVERIFY(waitForBusName(notificationsName, 20000));
+        QVERIFY(X11Tools::waitForViewable(windowTitle, true, 5000));
     }
 
     void escapeHides()
@@ -104,10 +113,7 @@ private Q_SLOTS:
     }
 
 private:
-    static bool show()
-    {
-        return ProgramRunner().run({QStringLiteral("--show")}) == 0 && X11Tools::waitForViewable(windowTitle, true, 5000);
-    }
+    static bool show() { return ProgramRunner().run({QStringLiteral("--show")}) == 0 && X11Tools::waitForViewable(windowTitle, true, 5000); }
 
     QTemporaryDir m_dir;
     QString m_openedFile;

@@ -20,7 +20,7 @@ void onTerm(int)
     const char byte = 1;
     [[maybe_unused]] ssize_t written = ::write(termPipe[1], &byte, 1);
 }
-}
+} // namespace
 
 int main(int argc, char **argv)
 {

@@ -19,7 +19,7 @@ QDBusMessage jobCall(const QString &path, const QString &method, const QVariantL
     message.setArguments(arguments);
     return message;
 }
-}
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -37,10 +37,8 @@ int main(int argc, char **argv)
     parser.process(app);
 
     QDBusConnection bus = QDBusConnection::sessionBus();
-    QDBusMessage request = QDBusMessage::createMethodCall(QStringLiteral("org.kde.JobViewServer"),
-                                                          QStringLiteral("/JobViewServer"),
-                                                          QStringLiteral("org.kde.JobViewServer"),
-                                                          QStringLiteral("requestView"));
+    QDBusMessage request = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.JobViewServer"), QStringLiteral("/JobViewServer"), QStringLiteral("org.kde.JobViewServer"), QStringLiteral("requestView"));
     request << parser.value(QStringLiteral("app")) << parser.value(QStringLiteral("icon")) << 3;
     const QDBusMessage reply = bus.call(request);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
