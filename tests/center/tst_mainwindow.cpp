@@ -237,6 +237,8 @@ private Q_SLOTS:
     void escapeHides()
     {
         m_window->show();
+        // The window manager may hold back focus from a window that maps again; ask for it.
+        m_window->QWidget::activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window, 10000));
         QTest::keyClick(m_window, Qt::Key_Escape);
         QVERIFY(!m_window->isVisible());
