@@ -462,7 +462,7 @@ void Settings::loadVeskLockScreenSettings()
 bool Settings::loadShowOnSessionLockIsOn()
 {
     const QString fileName = SettingsPrivate::veskThemeConfigFileName();
-    CSimpleIniCaseA ini;
+    CSimpleIniA ini;
     if (ini.LoadFile(QFile::encodeName(fileName).constData()) < 0) {
         return false;
     }
@@ -487,7 +487,7 @@ bool Settings::saveShowOnSessionLockIsOn()
 
     // Read the bytes once: they are both parsed and, edited, written back.
     QFile file(fileName);
-    CSimpleIniCaseA ini;
+    CSimpleIniA ini;
     if (!file.open(QIODevice::ReadOnly)) {
         qCritical("Can't read config file \"%s\"!", qUtf8Printable(fileName));
         return false;

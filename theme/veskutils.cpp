@@ -34,12 +34,12 @@ const char lockerMasterDir[] = "/usr/share/vesk-wm";
 const char programName[] = "vesk-notifications";
 const int integrityProgramTimeoutMs = 30000;
 
-bool loadIni(CSimpleIniCaseA &ini, const QString &fileName)
+bool loadIni(CSimpleIniA &ini, const QString &fileName)
 {
     return ini.LoadFile(QFile::encodeName(fileName).constData()) >= 0;
 }
 
-QString iniValue(const CSimpleIniCaseA &ini, const char *section, const char *key)
+QString iniValue(const CSimpleIniA &ini, const char *section, const char *key)
 {
     return QString::fromLocal8Bit(ini.GetValue(section, key, ""));
 }
@@ -58,7 +58,7 @@ QColor styleWindowColor()
 // color is not usable.
 QColor colorFromPalette(const QColor &fallback)
 {
-    CSimpleIniCaseA palette;
+    CSimpleIniA palette;
     if (!loadIni(palette, VeskUtils::paletteFileName())) {
         return fallback;
     }
@@ -181,7 +181,23 @@ void iterate(QAbstractItemView *view, const std::function<void(const QModelIndex
     if (!view || !view->model()) {
         return;
     }
-    iterate(view->rootIndex(), view->model(), fn, 0);
+    // The root is where the walk starts: its descendants are visited, the
+    // root itself is not.
+    const QModelIndex root = view->rootIndex();
+    const QAbstractItemModel *model = view->model();
+    if (root.isValid() && root.flags().testFlag(Qt::ItemNeverHasChildren)) {
+        return;
+    }
+    if (!model->hasChildren(root)) {
+        return;
+    }
+    const int rows = model->rowCount(root);
+    const int columns = model->columnCount(root);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            iterate(model->index(row, column, root), model, fn, 1);
+        }
+    }
 }
 
 QString sudoUserHomeDir()
@@ -233,7 +249,7 @@ QStringList themePaths()
 {
     const QString theme = themeFileName();
     QStringList paths {paletteFileName(), theme};
-    CSimpleIniCaseA ini;
+    CSimpleIniA ini;
     if (loadIni(ini, theme)) {
         const QString decorTheme = iniValue(ini, variablesGroup, "DecorTheme");
         if (!decorTheme.isEmpty()) {
@@ -270,7 +286,7 @@ bool isRedLevel()
 QColor backgroundColorFromTheme()
 {
     const QColor start(VeskColorTheme::statDefaultThemeBackgroundColor());
-    CSimpleIniCaseA theme;
+    CSimpleIniA theme;
     if (!loadIni(theme, themeFileName())) {
         return start;
     }
