@@ -514,9 +514,11 @@ bool Settings::saveShowOnSessionLockIsOn()
 
     // Write a new file and put it in place of the old one only when it is
     // complete, so that a failure leaves the user's theme as it was.
+    // Unbuffered, so that a short write shows in write()'s result instead of
+    // being lost in the buffer flushed by commit().
     QSaveFile output(fileName);
     const QByteArray newDocument = SettingsPrivate::iniDocumentWithValue(document, section, listKey, newValue);
-    if (!output.open(QIODevice::WriteOnly) || output.write(newDocument) != newDocument.size() || !output.commit()) {
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || output.write(newDocument) != newDocument.size() || !output.commit()) {
         output.cancelWriting();
         qCritical("Can't write config file \"%s\"!", qUtf8Printable(fileName));
         return false;
