@@ -156,21 +156,30 @@ TrayIconPosition trayIconPosition(const QRect &screen)
     return cells[y / h3][x / w3];
 }
 
+namespace {
+// Walks the children of `parent` (rows outer, columns inner) at `depth`.
+void iterateChildren(const QModelIndex &parent, const QAbstractItemModel *model, const std::function<void(const QModelIndex &, int)> &fn, int depth)
+{
+    const bool neverHasChildren = parent.model() && parent.flags().testFlag(Qt::ItemNeverHasChildren);
+    if (neverHasChildren || !model->hasChildren(parent)) {
+        return;
+    }
+    const int rows = model->rowCount(parent);
+    const int columns = model->columnCount(parent);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            iterate(model->index(row, column, parent), model, fn, depth);
+        }
+    }
+}
+} // namespace
+
 void iterate(const QModelIndex &index, const QAbstractItemModel *model, const std::function<void(const QModelIndex &, int)> &fn, int depth)
 {
     if (!model) {
         return;
     }
-    const bool neverHasChildren = index.model() && index.flags().testFlag(Qt::ItemNeverHasChildren);
-    if (!neverHasChildren && model->hasChildren(index)) {
-        const int rows = model->rowCount(index);
-        const int columns = model->columnCount(index);
-        for (int row = 0; row < rows; ++row) {
-            for (int column = 0; column < columns; ++column) {
-                iterate(model->index(row, column, index), model, fn, depth + 1);
-            }
-        }
-    }
+    iterateChildren(index, model, fn, depth + 1);
     if (index.isValid()) {
         fn(index, depth);
     }
@@ -181,23 +190,9 @@ void iterate(QAbstractItemView *view, const std::function<void(const QModelIndex
     if (!view || !view->model()) {
         return;
     }
-    // The root is where the walk starts: its descendants are visited, the
+    // The walk starts at the view's root: its descendants are visited, the
     // root itself is not.
-    const QModelIndex root = view->rootIndex();
-    const QAbstractItemModel *model = view->model();
-    if (root.isValid() && root.flags().testFlag(Qt::ItemNeverHasChildren)) {
-        return;
-    }
-    if (!model->hasChildren(root)) {
-        return;
-    }
-    const int rows = model->rowCount(root);
-    const int columns = model->columnCount(root);
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            iterate(model->index(row, column, root), model, fn, 1);
-        }
-    }
+    iterateChildren(view->rootIndex(), view->model(), fn, 1);
 }
 
 QString sudoUserHomeDir()
