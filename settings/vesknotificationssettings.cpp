@@ -22,6 +22,10 @@ const int baseBehaviorMask = Settings::ShowPopups | Settings::ShowPopupsInDoNotD
 // "<Applications|Services><sep><source name><sep><Key>" for per-source ones.
 using Values = QMap<QString, QVariant>;
 
+// Defaults as a user expects them on first start: five pop-ups for five
+// seconds (the base class's time-out) next to the tray, animated, up to 1000
+// notifications kept, and do-not-disturb while a full-screen window or a
+// screen share is active.
 const Values &generalDefaults()
 {
     static const Values defaults {

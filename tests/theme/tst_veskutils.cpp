@@ -197,6 +197,33 @@ private Q_SLOTS:
         QCOMPARE(VeskUtils::themePaths(), (QStringList {fixture.paletteFile(), fixture.themeFile(), fixture.decorationPicture(QStringLiteral("Blue"))}));
     }
 
+    void sudoUserHome_data()
+    {
+        QTest::addColumn<QByteArray>("user"); // null: unset
+        QTest::addColumn<QString>("home");
+        QTest::newRow("unset") << QByteArray() << QString();
+        QTest::newRow("unknown user") << QByteArrayLiteral("no-such-user-here") << QString();
+        // Root's home counts only where this process may read it.
+        const QFileInfo rootHome(QStringLiteral("/root"));
+        QTest::newRow("root") << QByteArrayLiteral("root") << (rootHome.isReadable() ? rootHome.canonicalFilePath() : QString());
+    }
+
+    void sudoUserHome()
+    {
+        QFETCH(QByteArray, user);
+        QFETCH(QString, home);
+        ThemeFixture fixture;
+        if (!user.isNull()) {
+            qputenv("SUDO_USER", user);
+        }
+        const QString result = VeskUtils::sudoUserHomeDir();
+        const QString theme = VeskUtils::themeFileName();
+        qunsetenv("SUDO_USER");
+        QCOMPARE(result, home);
+        // The theme files of a sudo caller are those in the caller's home.
+        QCOMPARE(theme, (home.isEmpty() ? fixture.themeDir() : home + QStringLiteral("/.vesk/theme")) + QStringLiteral("/current.themerc"));
+    }
+
     void integrityLevel_data()
     {
         QTest::addColumn<QByteArray>("script"); // empty: no program
