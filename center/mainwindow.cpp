@@ -2,6 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include <dbusserverthread.h>
+#include <settings.h>
 #include <veskcore.h>
 
 #include <notificationmanager/notifications.h>
@@ -41,6 +42,8 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
     , ui(new Ui_MainWindow)
 {
+    // The program's configuration (and its file on first start) comes first.
+    Settings::instance();
     ui->setupUi(this);
     ui->labelNotificationsTitle->setContextMenuPolicy(Qt::NoContextMenu);
     setProperty("_kde_no_window_grab", true);

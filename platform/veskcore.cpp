@@ -1,11 +1,15 @@
 #include "veskcore.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QVariant>
+
+#include <cmath>
 
 namespace {
 const char descriptionProperty[] = "veskApplicationDescription";
@@ -49,4 +53,53 @@ bool veskHelpShow(const QString &topic)
         url.setFragment(topic);
     }
     return QDesktopServices::openUrl(url);
+}
+
+QString GetVeskDir(int selector)
+{
+    switch (selector) {
+    case 2:
+        return QDir::homePath() + QStringLiteral("/.vesk");
+    case 3:
+        return QDir::homePath() + QStringLiteral("/.vesk/theme");
+    case 27: {
+        QString wmDir = qEnvironmentVariable("VESK_WM_DIR");
+        if (wmDir.isEmpty()) {
+            wmDir = QStringLiteral("/usr/share/vesk-wm");
+        }
+        return wmDir + QStringLiteral("/decor");
+    }
+    default:
+        return QString();
+    }
+}
+
+QString veskGetPath(int selector)
+{
+    return GetVeskDir(selector);
+}
+
+QString veskSessionConfigSuffix(int session)
+{
+    Q_UNUSED(session)
+    return QString();
+}
+
+namespace {
+double linearChannel(double value)
+{
+    return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+}
+} // namespace
+
+QString textColorFor(const QString &background)
+{
+    const QColor color(background);
+    if (!color.isValid()) {
+        return QStringLiteral("#FFFFFF");
+    }
+    const double luminance = 0.2126 * linearChannel(color.redF()) + 0.7152 * linearChannel(color.greenF()) + 0.0722 * linearChannel(color.blueF());
+    // Black text contrasts better than white above this luminance (the two
+    // contrast ratios (L + 0.05) / 0.05 and 1.05 / (L + 0.05) are equal there).
+    return luminance > 0.179 ? QStringLiteral("#000000") : QStringLiteral("#FFFFFF");
 }

@@ -17,3 +17,23 @@ bool veskHelpShow(const QString &topic = QString());
 
 // The help page that veskHelpShow() opens, empty when none is installed.
 QString veskHelpPagePath();
+
+// Directories of the desktop, by selector: 2 the user's desktop directory
+// ($HOME/.vesk), 3 the user's theme directory ($HOME/.vesk/theme), 27 the
+// window manager's decoration themes (<window manager data>/decor, where the
+// window manager data directory is /usr/share/vesk-wm unless the environment
+// variable VESK_WM_DIR names another one). Other selectors give an empty string.
+QString GetVeskDir(int selector);
+
+// The directory of a selector as configured for the session; on a generic
+// desktop the same as GetVeskDir().
+QString veskGetPath(int selector);
+
+// Suffix of per-session configuration file names. A generic desktop keeps one
+// configuration for all sessions, so the suffix is empty.
+QString veskSessionConfigSuffix(int session);
+
+// Text color readable on a background color: "#000000" on light and
+// "#FFFFFF" on dark backgrounds (by relative luminance). An invalid background
+// counts as dark.
+QString textColorFor(const QString &background);
