@@ -1,4 +1,5 @@
 #include "dbusserverthread.h"
+#include "otherserver.h"
 #include "programrunner.h"
 
 #include <QDBusConnection>
@@ -11,21 +12,6 @@
 namespace {
 const QString notificationsName = QStringLiteral("org.freedesktop.Notifications");
 
-bool startOtherServer(QProcess &other, const QString &termFile, bool ignoreTerm)
-{
-    QStringList arguments {QStringLiteral("--term-file"), termFile};
-    if (ignoreTerm) {
-        arguments << QStringLiteral("--ignore-term");
-    }
-    other.start(QStringLiteral(VESK_TEST_HELPERS_DIR "/fake-notification-owner"), arguments);
-    return other.waitForReadyRead(10000) && other.readAll().startsWith("ready");
-}
-
-bool wasAskedToLeave(const QString &termFile)
-{
-    QFile file(termFile);
-    return file.open(QIODevice::ReadOnly) && file.readAll().contains("term");
-}
 } // namespace
 
 class DBusServerThreadTest : public QObject
@@ -34,10 +20,7 @@ class DBusServerThreadTest : public QObject
 private Q_SLOTS:
     void cleanup()
     {
-        if (m_other.state() != QProcess::NotRunning) {
-            m_other.kill();
-            m_other.waitForFinished();
-        }
+        m_other.kill();
         QVERIFY(waitForBusNameGone(notificationsName, 5000));
     }
 
@@ -51,32 +34,32 @@ private Q_SLOTS:
 
     void ownerThatLeavesIsWaitedForOnlyUntilItLeaves()
     {
-        QVERIFY(startOtherServer(m_other, m_dir.filePath(QStringLiteral("leaves")), false));
+        QVERIFY(m_other.start(m_dir.filePath(QStringLiteral("leaves")), false));
         QElapsedTimer elapsed;
         elapsed.start();
         // A long time-out shows that the wait ends with the release, not with the time-out.
         QVERIFY(DBusServerThread::waitFreeNotificationService(10000, true));
         QVERIFY2(elapsed.elapsed() < 5000, qPrintable(QString::number(elapsed.elapsed())));
-        QVERIFY(wasAskedToLeave(m_dir.filePath(QStringLiteral("leaves"))));
+        QVERIFY(m_other.wasAskedToLeave());
         QVERIFY(!DBusServerThread::isDBusServiceRunning());
     }
 
     void ownerThatStaysIsGivenTheWholeTimeout()
     {
-        QVERIFY(startOtherServer(m_other, m_dir.filePath(QStringLiteral("stays")), true));
+        QVERIFY(m_other.start(m_dir.filePath(QStringLiteral("stays")), true));
         QElapsedTimer elapsed;
         elapsed.start();
         QVERIFY(!DBusServerThread::waitFreeNotificationService(1000, true));
         QVERIFY2(elapsed.elapsed() >= 990 && elapsed.elapsed() < 3000, qPrintable(QString::number(elapsed.elapsed())));
-        QVERIFY(wasAskedToLeave(m_dir.filePath(QStringLiteral("stays"))));
+        QVERIFY(m_other.wasAskedToLeave());
     }
 
     void ownerIsNotSignalledWithoutKill()
     {
-        QVERIFY(startOtherServer(m_other, m_dir.filePath(QStringLiteral("nokill")), false));
+        QVERIFY(m_other.start(m_dir.filePath(QStringLiteral("nokill")), false));
         QVERIFY(!DBusServerThread::waitFreeNotificationService(200, false));
-        QVERIFY(!wasAskedToLeave(m_dir.filePath(QStringLiteral("nokill"))));
-        QCOMPARE(m_other.state(), QProcess::Running);
+        QVERIFY(!m_other.wasAskedToLeave());
+        QCOMPARE(m_other.process().state(), QProcess::Running);
     }
 
     void waitForServiceTimesOutOrReturnsAtOnce()
@@ -86,7 +69,7 @@ private Q_SLOTS:
         QVERIFY(!DBusServerThread::waitForDBusServiceIsRunning(200));
         QVERIFY(elapsed.elapsed() >= 200);
 
-        QVERIFY(startOtherServer(m_other, m_dir.filePath(QStringLiteral("present")), false));
+        QVERIFY(m_other.start(m_dir.filePath(QStringLiteral("present")), false));
         elapsed.restart();
         QVERIFY(DBusServerThread::waitForDBusServiceIsRunning(5000));
         QVERIFY(elapsed.elapsed() < 1000);
@@ -126,12 +109,12 @@ private Q_SLOTS:
         delete thread;
         QVERIFY(waitForBusNameGone(notificationsName, 5000));
         // Another server may take the name at once.
-        QVERIFY(startOtherServer(m_other, m_dir.filePath(QStringLiteral("after")), false));
+        QVERIFY(m_other.start(m_dir.filePath(QStringLiteral("after")), false));
     }
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_other;
+    OtherServer m_other;
 };
 
 QTEST_GUILESS_MAIN(DBusServerThreadTest)
