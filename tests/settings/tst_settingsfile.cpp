@@ -1,5 +1,6 @@
 #include <settings.h>
 #include <settings_p.h>
+#include <testfiles.h>
 
 #include <QDir>
 #include <QFile>
@@ -15,19 +16,6 @@ Q_DECLARE_METATYPE(NotificationManager::Settings::PopupPosition)
 Q_DECLARE_METATYPE(VeskNotifications::Settings::PopupDirection)
 
 namespace {
-QByteArray readFile(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &fileName, const QByteArray &contents)
-{
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size();
-}
-
 QString programName()
 {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();

@@ -1,3 +1,4 @@
+#include <testfiles.h>
 #include <vesknotificationssettings.h>
 
 #include <QDir>
@@ -12,13 +13,6 @@ using VeskNotifications::Settings;
 
 namespace {
 const QString app = QStringLiteral("org.test.app");
-
-bool writeFile(const QString &fileName, const QByteArray &contents)
-{
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size();
-}
 } // namespace
 
 class SharedSettingsTest : public QObject

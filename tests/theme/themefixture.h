@@ -1,5 +1,7 @@
 #pragma once
 
+#include <testfiles.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,12 +33,6 @@ public:
     QString decorationPicture(const QString &decorTheme) const
     {
         return m_wm.path() + QStringLiteral("/decor/") + decorTheme + QStringLiteral("/taskbar/taskbarbg.xpm");
-    }
-
-    static bool write(const QString &fileName, const QByteArray &contents)
-    {
-        QFile file(fileName);
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size();
     }
 
 private:

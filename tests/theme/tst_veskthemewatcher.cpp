@@ -13,20 +13,20 @@ private Q_SLOTS:
     void signalsChangesAndSurvivesReplacement()
     {
         ThemeFixture fixture;
-        QVERIFY(ThemeFixture::write(fixture.themeFile(), "[Variables]\nTaskbarColor=#123456\n"));
-        QVERIFY(ThemeFixture::write(fixture.paletteFile(), "[Variables]\nPrimaryColor=#336699\n"));
+        QVERIFY(writeFile(fixture.themeFile(), "[Variables]\nTaskbarColor=#123456\n"));
+        QVERIFY(writeFile(fixture.paletteFile(), "[Variables]\nPrimaryColor=#336699\n"));
 
         VeskThemeWatcher watcher(nullptr);
         QSignalSpy changed(&watcher, &VeskThemeWatcher::currentThemeChanged);
 
-        QVERIFY(ThemeFixture::write(fixture.themeFile(), "[Variables]\nTaskbarColor=#654321\n"));
+        QVERIFY(writeFile(fixture.themeFile(), "[Variables]\nTaskbarColor=#654321\n"));
         QVERIFY(changed.wait(5000));
 
         // Replaced the way editors and the desktop save: a new file renamed over the old one.
         for (int round = 0; round < 2; ++round) {
             changed.clear();
             const QString replacement = fixture.themeFile() + QStringLiteral(".new");
-            QVERIFY(ThemeFixture::write(replacement, "[Variables]\nTaskbarColor=#abcdef\n"));
+            QVERIFY(writeFile(replacement, "[Variables]\nTaskbarColor=#abcdef\n"));
             QVERIFY(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(fixture.themeFile()).constData()) == 0);
             QVERIFY(changed.wait(5000));
             QTest::qWait(100);
@@ -34,11 +34,11 @@ private Q_SLOTS:
 
         // Still watched after the replacements.
         changed.clear();
-        QVERIFY(ThemeFixture::write(fixture.themeFile(), "[Variables]\nTaskbarColor=#000000\n"));
+        QVERIFY(writeFile(fixture.themeFile(), "[Variables]\nTaskbarColor=#000000\n"));
         QVERIFY(changed.wait(5000));
 
         changed.clear();
-        QVERIFY(ThemeFixture::write(fixture.paletteFile(), "[Variables]\nPrimaryColor=qt\n"));
+        QVERIFY(writeFile(fixture.paletteFile(), "[Variables]\nPrimaryColor=qt\n"));
         QVERIFY(changed.wait(5000));
     }
 

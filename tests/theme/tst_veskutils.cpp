@@ -66,10 +66,10 @@ private Q_SLOTS:
 
         ThemeFixture fixture;
         if (!theme.isEmpty()) {
-            QVERIFY(ThemeFixture::write(fixture.themeFile(), theme));
+            QVERIFY(writeFile(fixture.themeFile(), theme));
         }
         if (!palette.isEmpty()) {
-            QVERIFY(ThemeFixture::write(fixture.paletteFile(), palette));
+            QVERIFY(writeFile(fixture.paletteFile(), palette));
         }
         if (!decorPixel.isEmpty()) {
             const QString picture = fixture.decorationPicture(QStringLiteral("Blue"));
@@ -145,7 +145,7 @@ private Q_SLOTS:
         QFETCH(QString, pressed);
 
         ThemeFixture fixture;
-        QVERIFY(ThemeFixture::write(fixture.themeFile(), themeWith("TaskbarColor=" + background.toLatin1())));
+        QVERIFY(writeFile(fixture.themeFile(), themeWith("TaskbarColor=" + background.toLatin1())));
         const VeskColorTheme theme = VeskUtils::genColorTheme();
         QCOMPARE(theme.backgroundColor(), background);
         QCOMPARE(StyleHelper::baseColor().name(), background);
@@ -184,7 +184,7 @@ private Q_SLOTS:
         QFETCH(bool, banned);
         ThemeFixture fixture;
         if (!theme.isNull()) {
-            QVERIFY(ThemeFixture::write(fixture.themeFile(), theme));
+            QVERIFY(writeFile(fixture.themeFile(), theme));
         }
         QCOMPARE(VeskUtils::isVeskNotificationsBanOnLockScreen(), banned);
     }
@@ -193,7 +193,7 @@ private Q_SLOTS:
     {
         ThemeFixture fixture;
         QCOMPARE(VeskUtils::themePaths(), (QStringList {fixture.paletteFile(), fixture.themeFile()}));
-        QVERIFY(ThemeFixture::write(fixture.themeFile(), themeWith("DecorTheme=Blue")));
+        QVERIFY(writeFile(fixture.themeFile(), themeWith("DecorTheme=Blue")));
         QCOMPARE(VeskUtils::themePaths(), (QStringList {fixture.paletteFile(), fixture.themeFile(), fixture.decorationPicture(QStringLiteral("Blue"))}));
     }
 
@@ -243,7 +243,7 @@ private Q_SLOTS:
         QTemporaryDir bin;
         if (!script.isEmpty()) {
             const QString program = bin.path() + QStringLiteral("/qmx-id");
-            QVERIFY(ThemeFixture::write(program, "#!/bin/sh\n" + script));
+            QVERIFY(writeFile(program, "#!/bin/sh\n" + script));
             QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         }
         const QByteArray oldPath = qgetenv("PATH");
