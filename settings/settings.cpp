@@ -1,6 +1,7 @@
 #include "settings.h"
 #include "settings_p.h"
 
+#include <inifile.h>
 #include <veskcore.h>
 #include <veskutils.h>
 
@@ -11,8 +12,6 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
-
-#include <SimpleIni.h>
 
 #include <memory>
 
@@ -463,7 +462,7 @@ bool Settings::loadShowOnSessionLockIsOn()
 {
     const QString fileName = SettingsPrivate::veskThemeConfigFileName();
     CSimpleIniA ini;
-    if (ini.LoadFile(QFile::encodeName(fileName).constData()) < 0) {
+    if (!VeskUtils::loadIniFile(ini, fileName)) {
         return false;
     }
     const QString value = QString::fromLatin1(ini.GetValue(SettingsPrivate::veskThemeConfigVariablesGroupName().toLatin1().constData(),
@@ -486,16 +485,9 @@ bool Settings::saveShowOnSessionLockIsOn()
     const QByteArray listKey = SettingsPrivate::veskThemeConfigLockerOnTopList().toLatin1();
 
     // Read the bytes once: they are both parsed and, edited, written back.
-    QFile file(fileName);
     CSimpleIniA ini;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCritical("Can't read config file \"%s\"!", qUtf8Printable(fileName));
-        return false;
-    }
-    const QByteArray document = file.readAll();
-    const bool readFailed = file.error() != QFileDevice::NoError;
-    file.close();
-    if (readFailed || ini.LoadData(document.constData(), static_cast<size_t>(document.size())) < 0) {
+    QByteArray document;
+    if (!VeskUtils::loadIniFile(ini, fileName, &document)) {
         qCritical("Can't read config file \"%s\"!", qUtf8Printable(fileName));
         return false;
     }

@@ -1,5 +1,6 @@
 #include "veskutils.h"
 
+#include "inifile.h"
 #include "stylehelper.h"
 
 #include <micdetect.h>
@@ -18,8 +19,6 @@
 #include <QStyle>
 #include <QX11Info>
 
-#include <SimpleIni.h>
-
 #include <X11/Xlib.h>
 
 #include <pwd.h>
@@ -33,11 +32,6 @@ const char themeFileBaseName[] = "current.themerc";
 const char lockerMasterDir[] = "/usr/share/vesk-wm";
 const char programName[] = "vesk-notifications";
 const int integrityProgramTimeoutMs = 30000;
-
-bool loadIni(CSimpleIniA &ini, const QString &fileName)
-{
-    return ini.LoadFile(QFile::encodeName(fileName).constData()) >= 0;
-}
 
 QString iniValue(const CSimpleIniA &ini, const char *section, const char *key)
 {
@@ -59,7 +53,7 @@ QColor styleWindowColor()
 QColor colorFromPalette(const QColor &fallback)
 {
     CSimpleIniA palette;
-    if (!loadIni(palette, VeskUtils::paletteFileName())) {
+    if (!VeskUtils::loadIniFile(palette, VeskUtils::paletteFileName())) {
         return fallback;
     }
     const QString primary = iniValue(palette, variablesGroup, "PrimaryColor");
@@ -104,6 +98,22 @@ bool lockerListHasProgram(const QString &fileName, bool *readable)
 } // namespace
 
 namespace VeskUtils {
+bool loadIniFile(CSimpleIniA &ini, const QString &fileName, QByteArray *contents)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray document = file.readAll();
+    if (file.error() != QFileDevice::NoError || ini.LoadData(document.constData(), static_cast<size_t>(document.size())) < 0) {
+        return false;
+    }
+    if (contents) {
+        *contents = document;
+    }
+    return true;
+}
+
 int fixSize(int value, int min, int max)
 {
     if (value < min) {
@@ -245,7 +255,7 @@ QStringList themePaths()
     const QString theme = themeFileName();
     QStringList paths {paletteFileName(), theme};
     CSimpleIniA ini;
-    if (loadIni(ini, theme)) {
+    if (VeskUtils::loadIniFile(ini, theme)) {
         const QString decorTheme = iniValue(ini, variablesGroup, "DecorTheme");
         if (!decorTheme.isEmpty()) {
             paths << decorationPicture(decorTheme);
@@ -282,7 +292,7 @@ QColor backgroundColorFromTheme()
 {
     const QColor start(VeskColorTheme::statDefaultThemeBackgroundColor());
     CSimpleIniA theme;
-    if (!loadIni(theme, themeFileName())) {
+    if (!VeskUtils::loadIniFile(theme, themeFileName())) {
         return start;
     }
     const QString decorTheme = iniValue(theme, variablesGroup, "DecorTheme");
