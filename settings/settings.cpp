@@ -149,12 +149,23 @@ QString SettingsPrivate::lockerListWithProgram(const QString &value, const QStri
 
 QByteArray SettingsPrivate::iniDocumentWithValue(const QByteArray &document, const QByteArray &section, const QByteArray &key, const QByteArray &value)
 {
+    // A UTF-8 byte-order mark is no part of the first line; it stays in front.
+    static const QByteArray byteOrderMark("\xEF\xBB\xBF");
+    if (document.startsWith(byteOrderMark)) {
+        return byteOrderMark + iniDocumentWithValue(document.mid(byteOrderMark.size()), section, key, value);
+    }
+
     const QByteArray wantedSection = section.toLower();
     const QByteArray wantedKey = key.toLower();
     QByteArray currentSection;
     bool sectionSeen = false;
-    // Where a new key line goes: after the last key line of the section.
+    // Where a new key line goes: after the last key line of the first section.
     int insertAt = -1;
+    bool inFirstSection = false;
+    // The value of the last line of the key: the INI reader merges sections
+    // of the same name and lets the last line of a repeated key win.
+    int valueStart = -1;
+    int valueEnd = -1;
     QByteArray lineEnd = "\n";
 
     int start = 0;
@@ -174,7 +185,8 @@ QByteArray SettingsPrivate::iniDocumentWithValue(const QByteArray &document, con
         if (trimmed.startsWith('[')) {
             const int close = trimmed.indexOf(']');
             currentSection = trimmedLower(trimmed.mid(1, close < 0 ? -1 : close - 1));
-            if (currentSection == wantedSection && !sectionSeen) {
+            inFirstSection = currentSection == wantedSection && !sectionSeen;
+            if (inFirstSection) {
                 sectionSeen = true;
                 insertAt = next;
             }
@@ -182,22 +194,23 @@ QByteArray SettingsPrivate::iniDocumentWithValue(const QByteArray &document, con
             const int equals = line.indexOf('=');
             if (equals >= 0 && trimmedLower(line.left(equals)) == wantedKey) {
                 // Keep the key, the "=" and the blanks after it; replace the value only.
-                int valueStart = equals + 1;
-                while (valueStart < line.size() && (line.at(valueStart) == ' ' || line.at(valueStart) == '\t')) {
-                    ++valueStart;
+                int position = equals + 1;
+                while (position < line.size() && (line.at(position) == ' ' || line.at(position) == '\t')) {
+                    ++position;
                 }
-                QByteArray result = document.left(start + valueStart);
-                result += value;
-                result += document.mid(contentEnd);
-                return result;
+                valueStart = start + position;
+                valueEnd = contentEnd;
             }
-            if (insertAt >= 0 && sectionSeen && equals >= 0) {
+            if (inFirstSection && equals >= 0) {
                 insertAt = next;
             }
         }
         start = next;
     }
 
+    if (valueStart >= 0) {
+        return document.left(valueStart) + value + document.mid(valueEnd);
+    }
     const QByteArray newLine = key + '=' + value + lineEnd;
     if (sectionSeen) {
         QByteArray result = document.left(insertAt);
