@@ -391,7 +391,10 @@ void Settings::loadSettings()
     } else {
         bool ok = false;
         const int interval = settings->value(animation).toInt(&ok);
-        // A value that is no duration keeps the default one.
+        // The pop-ups' move animations run for this long. A text that is no
+        // number would read as 0 ms and a negative value is no duration: with
+        // either the pop-ups would jump instead of sliding, so both keep the
+        // default interval. 0 written as such is the user's choice and stays.
         d->animationInterval = ok && interval >= 0 ? interval : defaultAnimationInterval;
     }
 }
