@@ -163,7 +163,8 @@ private Q_SLOTS:
         QVERIFY(writeFile(configFile(),
                           "[General]\nPopupCount=many\nUseAnimations=perhaps\nNotificationsLimit=\n"
                           "[DoNotDisturb]\nTimeIntervalStart=25:99\n"
-                          "[Applications][org.test.app]\nBehavior=loud\nPopupsLockScreenPolicy=2\n"
+                          "[Applications][org.test.app]\nBehavior=loud\nPopupsLockScreenPolicy=2\nCriticalPopupsInDoNotDisturbModePolicy=7\n"
+                          "[Services][kdeconnect]\nPopupsLockScreenPolicy=-1\n"
                           "\x01\xff garbage [[\n"));
         KSharedConfig::openConfig(QStringLiteral("vesknotificationsrc"))->reparseConfiguration();
         Settings settings;
@@ -173,6 +174,11 @@ private Q_SLOTS:
         QCOMPARE(settings.turnOnDoNotDisturbModeStartTime(), QTime(22, 0));
         QVERIFY(settings.applicationsBehaviors().isEmpty());
         QCOMPARE(settings.applicationPopupsLockScreenPolicy(app), Settings::Never);
+        // Numbers that name no policy read as the default policy.
+        QCOMPARE(settings.applicationCriticalPopupsInDoNotDisturbModePolicy(app), Settings::AsEveryone);
+        QCOMPARE(settings.servicePopupsLockScreenPolicy(QStringLiteral("kdeconnect")), Settings::AsEveryone);
+        QCOMPARE(settings.criticalPopupsInDoNotDisturbModePolicyApplications(), (Settings::PolicyMap {{app, Settings::AsEveryone}}));
+        QCOMPARE(settings.popupsLockScreenPolicyServices(), (Settings::PolicyMap {{QStringLiteral("kdeconnect"), Settings::AsEveryone}}));
     }
 
     void changesReachOtherProcesses()
