@@ -154,7 +154,7 @@ private Q_SLOTS:
         QCOMPARE(settings.applicationPopupsTurnOnDisableStartTime(app), QTime(12, 0));
         QCOMPARE(settings.applicationPopupsTurnOnDisableEndTime(app), QTime(13, 30));
         // The notification manager's own lists follow the flags it knows.
-        QVERIFY(!settings.popupBlacklistedApplications().isEmpty() || !settings.applicationBehavior(app).testFlag(Settings::ShowPopups));
+        QVERIFY(settings.popupBlacklistedApplications().contains(app));
         QVERIFY(!settings.historyBlacklistedApplications().contains(app));
     }
 
