@@ -9,6 +9,15 @@ class VeskThemeWatcherTest : public QObject
 {
     Q_OBJECT
 
+    // Whether a later change of `fileName` is signalled, that is whether the
+    // file is watched.
+    static bool changeIsSignalled(const QString &fileName, QSignalSpy &changed)
+    {
+        QTest::qWait(100);
+        changed.clear();
+        return writeFile(fileName, "[Variables]\nTaskbarColor=#000000\n") && changed.wait(5000);
+    }
+
 private Q_SLOTS:
     void signalsChangesAndSurvivesReplacement()
     {
@@ -40,6 +49,57 @@ private Q_SLOTS:
         changed.clear();
         QVERIFY(writeFile(fixture.paletteFile(), "[Variables]\nPrimaryColor=qt\n"));
         QVERIFY(changed.wait(5000));
+    }
+
+    void twoStepReplacement_data()
+    {
+        QTest::addColumn<bool>("renamed"); // moved away instead of deleted
+        QTest::newRow("deleted, then created") << false;
+        QTest::newRow("renamed away, then created") << true;
+    }
+
+    void twoStepReplacement()
+    {
+        QFETCH(bool, renamed);
+        ThemeFixture fixture;
+        QVERIFY(writeFile(fixture.themeFile(), "[Variables]\nTaskbarColor=#123456\n"));
+        VeskThemeWatcher watcher(nullptr);
+        QSignalSpy changed(&watcher, &VeskThemeWatcher::currentThemeChanged);
+
+        if (renamed) {
+            QVERIFY(QFile::rename(fixture.themeFile(), fixture.themeFile() + QStringLiteral(".old")));
+        } else {
+            QVERIFY(QFile::remove(fixture.themeFile()));
+        }
+        QVERIFY(changed.wait(5000));
+        QTest::qWait(100);
+        changed.clear();
+
+        QVERIFY(writeFile(fixture.themeFile(), "[Variables]\nTaskbarColor=#654321\n"));
+        QVERIFY(changed.wait(5000));
+        QVERIFY(changeIsSignalled(fixture.themeFile(), changed));
+    }
+
+    void fileCreatedLater_data()
+    {
+        QTest::addColumn<bool>("folderMissing");
+        QTest::newRow("file missing") << false;
+        QTest::newRow("theme folder missing") << true;
+    }
+
+    void fileCreatedLater()
+    {
+        QFETCH(bool, folderMissing);
+        ThemeFixture fixture;
+        if (folderMissing) {
+            QVERIFY(QDir(fixture.themeDir()).removeRecursively());
+        }
+        VeskThemeWatcher watcher(nullptr);
+        QSignalSpy changed(&watcher, &VeskThemeWatcher::currentThemeChanged);
+
+        QVERIFY(writeFile(fixture.themeFile(), "[Variables]\nTaskbarColor=#123456\n"));
+        QVERIFY(changed.wait(5000));
+        QVERIFY(changeIsSignalled(fixture.themeFile(), changed));
     }
 
     void missingFilesAreNoError()
