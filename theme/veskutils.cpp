@@ -43,9 +43,12 @@ QString decorationPicture(const QString &decorTheme)
     return GetVeskDir(27) + QLatin1Char('/') + decorTheme + QStringLiteral("/taskbar/taskbarbg.xpm");
 }
 
-QColor styleWindowColor()
+// The window color of the widget style; `fallback` in a program without
+// widgets, which has no style.
+QColor styleWindowColor(const QColor &fallback)
 {
-    return QApplication::style()->standardPalette().color(QPalette::Window);
+    const QStyle *style = QApplication::style();
+    return style ? style->standardPalette().color(QPalette::Window) : fallback;
 }
 
 // Color named by the palette file's primary color, when the theme's panel
@@ -61,13 +64,13 @@ QColor colorFromPalette(const QColor &fallback)
         return fallback;
     }
     if (primary.compare(QLatin1String("qt"), Qt::CaseInsensitive) == 0) {
-        return styleWindowColor();
+        return styleWindowColor(fallback);
     }
     const QString dark = GetPrimaryDarkColor(primary, true);
     if (QColor::isValidColor(dark)) {
         return QColor(dark);
     }
-    return styleWindowColor();
+    return styleWindowColor(fallback);
 }
 
 // Whether the locker list of an INI file names the program. `readable` tells
@@ -308,7 +311,7 @@ QColor backgroundColorFromTheme()
         return start;
     }
     if (taskbarColor == QLatin1String("qt")) {
-        return styleWindowColor();
+        return styleWindowColor(start);
     }
     if (QColor::isValidColor(taskbarColor)) {
         return QColor(taskbarColor);
