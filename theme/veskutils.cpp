@@ -29,7 +29,6 @@
 namespace {
 const char variablesGroup[] = "Variables";
 const char themeFileBaseName[] = "current.themerc";
-const char lockerMasterDir[] = "/usr/share/vesk-wm";
 const char programName[] = "vesk-notifications";
 const int integrityProgramTimeoutMs = 30000;
 
@@ -366,7 +365,10 @@ VeskColorTheme genColorTheme()
 
 bool isVeskNotificationsBanOnLockScreen()
 {
-    const QString master = QLatin1String(lockerMasterDir) + QDir::separator() + QStringLiteral("theme.master") + QDir::separator() + QStringLiteral("themerc");
+    // The window manager's master theme, beside its decorations folder, decides
+    // for every user. A desktop without it (a generic one has none) leaves the
+    // decision to the user's theme file.
+    const QString master = QFileInfo(GetVeskDir(27)).path() + QStringLiteral("/theme.master/themerc");
     bool readable = false;
     const bool listedInMaster = lockerListHasProgram(master, &readable);
     if (readable) {

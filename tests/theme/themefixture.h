@@ -30,6 +30,7 @@ public:
     QString themeDir() const { return m_home.path() + QStringLiteral("/.vesk/theme"); }
     QString themeFile() const { return themeDir() + QStringLiteral("/current.themerc"); }
     QString paletteFile() const { return m_home.path() + QStringLiteral("/.vesk/paletterc"); }
+    QString lockerMasterFile() const { return m_wm.path() + QStringLiteral("/theme.master/themerc"); }
     QString decorationPicture(const QString &decorTheme) const
     {
         return m_wm.path() + QStringLiteral("/decor/") + decorTheme + QStringLiteral("/taskbar/taskbarbg.xpm");

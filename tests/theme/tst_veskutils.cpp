@@ -167,24 +167,40 @@ private Q_SLOTS:
 
     void lockerList_data()
     {
-        QTest::addColumn<QByteArray>("theme");
+        QTest::addColumn<QByteArray>("theme"); // null: no theme file
+        QTest::addColumn<QByteArray>("master"); // null: no master file; "folder": a folder in its place
         QTest::addColumn<bool>("banned");
-        QTest::newRow("no theme file") << QByteArray() << true;
-        QTest::newRow("no list") << themeWith("IconTheme=breeze") << true;
-        QTest::newRow("empty list") << themeWith("LockerOnTopList=") << true;
-        QTest::newRow("other programs") << themeWith("LockerOnTopList=a:b:vesk-notifications-x:") << true;
-        QTest::newRow("listed") << themeWith("LockerOnTopList=a:vesk-notifications:") << false;
-        QTest::newRow("listed with blanks") << themeWith("LockerOnTopList=a: vesk-notifications :b") << false;
-        QTest::newRow("listed in quotes") << themeWith("LockerOnTopList=\"vesk-notifications:\"") << false;
+        const QByteArray none;
+        const QByteArray listed = themeWith("LockerOnTopList=a:vesk-notifications:");
+        const QByteArray notListed = themeWith("LockerOnTopList=a:");
+        QTest::newRow("no theme file") << none << none << true;
+        QTest::newRow("no list") << themeWith("IconTheme=breeze") << none << true;
+        QTest::newRow("empty list") << themeWith("LockerOnTopList=") << none << true;
+        QTest::newRow("other programs") << themeWith("LockerOnTopList=a:b:vesk-notifications-x:") << none << true;
+        QTest::newRow("listed") << listed << none << false;
+        QTest::newRow("listed with blanks") << themeWith("LockerOnTopList=a: vesk-notifications :b") << none << false;
+        QTest::newRow("listed in quotes") << themeWith("LockerOnTopList=\"vesk-notifications:\"") << none << false;
+        // A readable master file decides, whatever the user's theme says.
+        QTest::newRow("master lists it") << notListed << listed << false;
+        QTest::newRow("master does not list it") << listed << notListed << true;
+        QTest::newRow("master without list") << listed << themeWith("IconTheme=breeze") << true;
+        QTest::newRow("master unreadable, theme lists it") << listed << QByteArrayLiteral("folder") << false;
+        QTest::newRow("master unreadable, theme does not") << notListed << QByteArrayLiteral("folder") << true;
     }
 
     void lockerList()
     {
         QFETCH(QByteArray, theme);
+        QFETCH(QByteArray, master);
         QFETCH(bool, banned);
         ThemeFixture fixture;
         if (!theme.isNull()) {
             QVERIFY(writeFile(fixture.themeFile(), theme));
+        }
+        if (master == "folder") {
+            QVERIFY(QDir().mkpath(fixture.lockerMasterFile()));
+        } else if (!master.isNull()) {
+            QVERIFY(writeFile(fixture.lockerMasterFile(), master));
         }
         QCOMPARE(VeskUtils::isVeskNotificationsBanOnLockScreen(), banned);
     }
