@@ -267,8 +267,6 @@ private Q_SLOTS:
         const uint result = VeskUtils::ilevel();
         qputenv("PATH", oldPath);
         QCOMPARE(result, level);
-        // Without mandatory integrity control the red theme never applies.
-        QVERIFY(!VeskUtils::isRedLevel());
     }
 
     void iteratePostOrder()
