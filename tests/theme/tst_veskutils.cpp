@@ -4,6 +4,7 @@
 #include <veskutils.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QImage>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -203,6 +204,29 @@ private Q_SLOTS:
             QVERIFY(writeFile(fixture.lockerMasterFile(), master));
         }
         QCOMPARE(VeskUtils::isVeskNotificationsBanOnLockScreen(), banned);
+    }
+
+    void iconTheme_data()
+    {
+        QTest::addColumn<QByteArray>("theme"); // null: no theme file
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("named") << themeWith("IconTheme=foo") << QStringLiteral("foo");
+        QTest::newRow("empty value") << themeWith("IconTheme=") << QStringLiteral("before");
+        QTest::newRow("no key") << themeWith("TaskbarColor=#123456") << QStringLiteral("before");
+        QTest::newRow("no theme file") << QByteArray() << QStringLiteral("before");
+    }
+
+    void iconTheme()
+    {
+        QFETCH(QByteArray, theme);
+        QFETCH(QString, expected);
+        ThemeFixture fixture;
+        if (!theme.isNull()) {
+            QVERIFY(writeFile(fixture.themeFile(), theme));
+        }
+        QIcon::setThemeName(QStringLiteral("before"));
+        VeskUtils::setCurrentVeskIconTheme();
+        QCOMPARE(QIcon::themeName(), expected);
     }
 
     void themePaths()
