@@ -73,9 +73,12 @@ void VeskThemeWatcher::init()
 
 void VeskThemeWatcher::onFileChanged(const QString &path)
 {
-    Q_UNUSED(path)
-    // A file replaced by a new one drops out of the watch list; the new file
-    // under the same name is watched again.
+    // A file replaced by a new one drops out of the watch, or, while the old
+    // file is still open somewhere, stays watched as the old file: watch the
+    // file found under the name now.
+    if (QFileInfo::exists(path)) {
+        d->watcher->removePath(path);
+    }
     d->watchExisting();
     Q_EMIT currentThemeChanged();
 }

@@ -80,6 +80,23 @@ private Q_SLOTS:
         QVERIFY(changeIsSignalled(fixture.themeFile(), changed));
     }
 
+    void replacedWhileTheOldFileIsOpen()
+    {
+        ThemeFixture fixture;
+        QVERIFY(writeFile(fixture.themeFile(), "[Variables]\nTaskbarColor=#123456\n"));
+        VeskThemeWatcher watcher(nullptr);
+        QSignalSpy changed(&watcher, &VeskThemeWatcher::currentThemeChanged);
+
+        // A reader keeps the old file alive after the new one took its name.
+        QFile old(fixture.themeFile());
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        const QString replacement = fixture.themeFile() + QStringLiteral(".new");
+        QVERIFY(writeFile(replacement, "[Variables]\nTaskbarColor=#abcdef\n"));
+        QVERIFY(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(fixture.themeFile()).constData()) == 0);
+        QVERIFY(changed.wait(5000));
+        QVERIFY(changeIsSignalled(fixture.themeFile(), changed));
+    }
+
     void fileCreatedLater_data()
     {
         QTest::addColumn<bool>("folderMissing");
