@@ -1,6 +1,7 @@
 #include "settings.h"
 #include "settings_p.h"
 
+#include <inifile.h>
 #include <veskcore.h>
 #include <veskutils.h>
 
@@ -11,8 +12,6 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
-
-#include <SimpleIni.h>
 
 #include <memory>
 
@@ -150,12 +149,23 @@ QString SettingsPrivate::lockerListWithProgram(const QString &value, const QStri
 
 QByteArray SettingsPrivate::iniDocumentWithValue(const QByteArray &document, const QByteArray &section, const QByteArray &key, const QByteArray &value)
 {
+    // A UTF-8 byte-order mark is no part of the first line; it stays in front.
+    static const QByteArray byteOrderMark("\xEF\xBB\xBF");
+    if (document.startsWith(byteOrderMark)) {
+        return byteOrderMark + iniDocumentWithValue(document.mid(byteOrderMark.size()), section, key, value);
+    }
+
     const QByteArray wantedSection = section.toLower();
     const QByteArray wantedKey = key.toLower();
     QByteArray currentSection;
     bool sectionSeen = false;
-    // Where a new key line goes: after the last key line of the section.
+    // Where a new key line goes: after the last key line of the first section.
     int insertAt = -1;
+    bool inFirstSection = false;
+    // The value of the last line of the key: the INI reader merges sections
+    // of the same name and lets the last line of a repeated key win.
+    int valueStart = -1;
+    int valueEnd = -1;
     QByteArray lineEnd = "\n";
 
     int start = 0;
@@ -175,7 +185,8 @@ QByteArray SettingsPrivate::iniDocumentWithValue(const QByteArray &document, con
         if (trimmed.startsWith('[')) {
             const int close = trimmed.indexOf(']');
             currentSection = trimmedLower(trimmed.mid(1, close < 0 ? -1 : close - 1));
-            if (currentSection == wantedSection && !sectionSeen) {
+            inFirstSection = currentSection == wantedSection && !sectionSeen;
+            if (inFirstSection) {
                 sectionSeen = true;
                 insertAt = next;
             }
@@ -183,22 +194,23 @@ QByteArray SettingsPrivate::iniDocumentWithValue(const QByteArray &document, con
             const int equals = line.indexOf('=');
             if (equals >= 0 && trimmedLower(line.left(equals)) == wantedKey) {
                 // Keep the key, the "=" and the blanks after it; replace the value only.
-                int valueStart = equals + 1;
-                while (valueStart < line.size() && (line.at(valueStart) == ' ' || line.at(valueStart) == '\t')) {
-                    ++valueStart;
+                int position = equals + 1;
+                while (position < line.size() && (line.at(position) == ' ' || line.at(position) == '\t')) {
+                    ++position;
                 }
-                QByteArray result = document.left(start + valueStart);
-                result += value;
-                result += document.mid(contentEnd);
-                return result;
+                valueStart = start + position;
+                valueEnd = contentEnd;
             }
-            if (insertAt >= 0 && sectionSeen && equals >= 0) {
+            if (inFirstSection && equals >= 0) {
                 insertAt = next;
             }
         }
         start = next;
     }
 
+    if (valueStart >= 0) {
+        return document.left(valueStart) + value + document.mid(valueEnd);
+    }
     const QByteArray newLine = key + '=' + value + lineEnd;
     if (sectionSeen) {
         QByteArray result = document.left(insertAt);
@@ -379,7 +391,10 @@ void Settings::loadSettings()
     } else {
         bool ok = false;
         const int interval = settings->value(animation).toInt(&ok);
-        // A value that is no duration keeps the default one.
+        // The pop-ups' move animations run for this long. A text that is no
+        // number would read as 0 ms and a negative value is no duration: with
+        // either the pop-ups would jump instead of sliding, so both keep the
+        // default interval. 0 written as such is the user's choice and stays.
         d->animationInterval = ok && interval >= 0 ? interval : defaultAnimationInterval;
     }
 }
@@ -463,7 +478,7 @@ bool Settings::loadShowOnSessionLockIsOn()
 {
     const QString fileName = SettingsPrivate::veskThemeConfigFileName();
     CSimpleIniA ini;
-    if (ini.LoadFile(QFile::encodeName(fileName).constData()) < 0) {
+    if (!VeskUtils::loadIniFile(ini, fileName)) {
         return false;
     }
     const QString value = QString::fromLatin1(ini.GetValue(SettingsPrivate::veskThemeConfigVariablesGroupName().toLatin1().constData(),
@@ -486,16 +501,9 @@ bool Settings::saveShowOnSessionLockIsOn()
     const QByteArray listKey = SettingsPrivate::veskThemeConfigLockerOnTopList().toLatin1();
 
     // Read the bytes once: they are both parsed and, edited, written back.
-    QFile file(fileName);
     CSimpleIniA ini;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCritical("Can't read config file \"%s\"!", qUtf8Printable(fileName));
-        return false;
-    }
-    const QByteArray document = file.readAll();
-    const bool readFailed = file.error() != QFileDevice::NoError;
-    file.close();
-    if (readFailed || ini.LoadData(document.constData(), static_cast<size_t>(document.size())) < 0) {
+    QByteArray document;
+    if (!VeskUtils::loadIniFile(ini, fileName, &document)) {
         qCritical("Can't read config file \"%s\"!", qUtf8Printable(fileName));
         return false;
     }

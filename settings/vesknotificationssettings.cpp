@@ -51,6 +51,22 @@ const Values &generalDefaults()
     return defaults;
 }
 
+// A policy that is absent or outside the known ones reads as the default policy.
+Settings::NotificationPolicy policyFromValue(const QVariant &value)
+{
+    bool ok = false;
+    const int policy = value.toInt(&ok);
+    if (!ok || policy < Settings::Always || policy > Settings::Never) {
+        return Settings::AsEveryone;
+    }
+    return static_cast<Settings::NotificationPolicy>(policy);
+}
+
+Settings::NotificationBehaviors behaviorsFromValue(const QVariant &value)
+{
+    return Settings::NotificationBehaviors(value.toInt());
+}
+
 bool isTimeKey(const QString &key)
 {
     return key == QLatin1String(disableStartTimeKey) || key == QLatin1String(disableEndTimeKey);
@@ -173,7 +189,10 @@ public:
 
     Settings::NotificationBehaviors behavior(const char *group, const QString &name) const;
     Settings::BehaviorMap behaviors(const char *group) const;
+    Settings::NotificationPolicy policy(const char *group, const QString &name, const char *key) const;
     Settings::PolicyMap policies(const char *group, const char *key) const;
+    // The values of `key` of every source of `group`, by source name.
+    template<typename T> QMap<QString, T> sourceValues(const char *group, const char *key, T (*convert)(const QVariant &)) const;
     QStringList soundDisabled(const char *group) const;
 
     Settings *const q;
@@ -292,32 +311,33 @@ Settings::NotificationBehaviors SettingsPrivate::behavior(const char *group, con
     return Settings::NotificationBehaviors(static_cast<int>(base) & baseBehaviorMask);
 }
 
-Settings::BehaviorMap SettingsPrivate::behaviors(const char *group) const
+template<typename T> QMap<QString, T> SettingsPrivate::sourceValues(const char *group, const char *key, T (*convert)(const QVariant &)) const
 {
-    Settings::BehaviorMap result;
-    const QString prefix = QLatin1String(group) + separator;
-    const QString suffix = separator + QLatin1String(behaviorKey);
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        if (it.key().startsWith(prefix) && it.key().endsWith(suffix)) {
-            const QString name = it.key().mid(prefix.size(), it.key().size() - prefix.size() - suffix.size());
-            result.insert(name, Settings::NotificationBehaviors(it.value().toInt()));
-        }
-    }
-    return result;
-}
-
-Settings::PolicyMap SettingsPrivate::policies(const char *group, const char *key) const
-{
-    Settings::PolicyMap result;
+    QMap<QString, T> result;
     const QString prefix = QLatin1String(group) + separator;
     const QString suffix = separator + QLatin1String(key);
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         if (it.key().startsWith(prefix) && it.key().endsWith(suffix)) {
             const QString name = it.key().mid(prefix.size(), it.key().size() - prefix.size() - suffix.size());
-            result.insert(name, static_cast<Settings::NotificationPolicy>(it.value().toInt()));
+            result.insert(name, convert(it.value()));
         }
     }
     return result;
+}
+
+Settings::BehaviorMap SettingsPrivate::behaviors(const char *group) const
+{
+    return sourceValues(group, behaviorKey, &behaviorsFromValue);
+}
+
+Settings::NotificationPolicy SettingsPrivate::policy(const char *group, const QString &name, const char *key) const
+{
+    return policyFromValue(values.value(sourceKey(group, name, key)));
+}
+
+Settings::PolicyMap SettingsPrivate::policies(const char *group, const char *key) const
+{
+    return sourceValues(group, key, &policyFromValue);
 }
 
 QStringList SettingsPrivate::soundDisabled(const char *group) const
@@ -585,8 +605,7 @@ void Settings::setServiceBehavior(const QString &notifyRcName, NotificationBehav
 
 Settings::NotificationPolicy Settings::applicationCriticalPopupsInDoNotDisturbModePolicy(const QString &source) const
 {
-    const QVariant value = d->values.value(sourceKey(applicationsGroup, source, criticalPolicyKey));
-    return value.isValid() ? static_cast<NotificationPolicy>(value.toInt()) : AsEveryone;
+    return d->policy(applicationsGroup, source, criticalPolicyKey);
 }
 
 void Settings::setApplicationCriticalPopupsInDoNotDisturbModePolicy(const QString &source, NotificationPolicy policy)
@@ -596,8 +615,7 @@ void Settings::setApplicationCriticalPopupsInDoNotDisturbModePolicy(const QStrin
 
 Settings::NotificationPolicy Settings::applicationPopupsLockScreenPolicy(const QString &source) const
 {
-    const QVariant value = d->values.value(sourceKey(applicationsGroup, source, lockScreenPolicyKey));
-    return value.isValid() ? static_cast<NotificationPolicy>(value.toInt()) : AsEveryone;
+    return d->policy(applicationsGroup, source, lockScreenPolicyKey);
 }
 
 void Settings::setApplicationPopupsLockScreenPolicy(const QString &source, NotificationPolicy policy)
@@ -627,8 +645,7 @@ void Settings::setApplicationPopupsTurnOnDisableEndTime(const QString &source, c
 
 Settings::NotificationPolicy Settings::serviceCriticalPopupsInDoNotDisturbModePolicy(const QString &source) const
 {
-    const QVariant value = d->values.value(sourceKey(servicesGroup, source, criticalPolicyKey));
-    return value.isValid() ? static_cast<NotificationPolicy>(value.toInt()) : AsEveryone;
+    return d->policy(servicesGroup, source, criticalPolicyKey);
 }
 
 void Settings::setServiceCriticalPopupsInDoNotDisturbModePolicy(const QString &source, NotificationPolicy policy)
@@ -638,8 +655,7 @@ void Settings::setServiceCriticalPopupsInDoNotDisturbModePolicy(const QString &s
 
 Settings::NotificationPolicy Settings::servicePopupsLockScreenPolicy(const QString &source) const
 {
-    const QVariant value = d->values.value(sourceKey(servicesGroup, source, lockScreenPolicyKey));
-    return value.isValid() ? static_cast<NotificationPolicy>(value.toInt()) : AsEveryone;
+    return d->policy(servicesGroup, source, lockScreenPolicyKey);
 }
 
 void Settings::setServicePopupsLockScreenPolicy(const QString &source, NotificationPolicy policy)

@@ -1,5 +1,6 @@
 #include "veskutils.h"
 
+#include "inifile.h"
 #include "stylehelper.h"
 
 #include <micdetect.h>
@@ -18,8 +19,6 @@
 #include <QStyle>
 #include <QX11Info>
 
-#include <SimpleIni.h>
-
 #include <X11/Xlib.h>
 
 #include <pwd.h>
@@ -30,14 +29,8 @@
 namespace {
 const char variablesGroup[] = "Variables";
 const char themeFileBaseName[] = "current.themerc";
-const char lockerMasterDir[] = "/usr/share/vesk-wm";
 const char programName[] = "vesk-notifications";
 const int integrityProgramTimeoutMs = 30000;
-
-bool loadIni(CSimpleIniA &ini, const QString &fileName)
-{
-    return ini.LoadFile(QFile::encodeName(fileName).constData()) >= 0;
-}
 
 QString iniValue(const CSimpleIniA &ini, const char *section, const char *key)
 {
@@ -49,9 +42,12 @@ QString decorationPicture(const QString &decorTheme)
     return GetVeskDir(27) + QLatin1Char('/') + decorTheme + QStringLiteral("/taskbar/taskbarbg.xpm");
 }
 
-QColor styleWindowColor()
+// The window color of the widget style; `fallback` in a program without
+// widgets, which has no style.
+QColor styleWindowColor(const QColor &fallback)
 {
-    return QApplication::style()->standardPalette().color(QPalette::Window);
+    const QStyle *style = QApplication::style();
+    return style ? style->standardPalette().color(QPalette::Window) : fallback;
 }
 
 // Color named by the palette file's primary color, when the theme's panel
@@ -59,7 +55,7 @@ QColor styleWindowColor()
 QColor colorFromPalette(const QColor &fallback)
 {
     CSimpleIniA palette;
-    if (!loadIni(palette, VeskUtils::paletteFileName())) {
+    if (!VeskUtils::loadIniFile(palette, VeskUtils::paletteFileName())) {
         return fallback;
     }
     const QString primary = iniValue(palette, variablesGroup, "PrimaryColor");
@@ -67,13 +63,13 @@ QColor colorFromPalette(const QColor &fallback)
         return fallback;
     }
     if (primary.compare(QLatin1String("qt"), Qt::CaseInsensitive) == 0) {
-        return styleWindowColor();
+        return styleWindowColor(fallback);
     }
     const QString dark = GetPrimaryDarkColor(primary, true);
     if (QColor::isValidColor(dark)) {
         return QColor(dark);
     }
-    return styleWindowColor();
+    return styleWindowColor(fallback);
 }
 
 // Whether the locker list of an INI file names the program. `readable` tells
@@ -104,6 +100,22 @@ bool lockerListHasProgram(const QString &fileName, bool *readable)
 } // namespace
 
 namespace VeskUtils {
+bool loadIniFile(CSimpleIniA &ini, const QString &fileName, QByteArray *contents)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray document = file.readAll();
+    if (file.error() != QFileDevice::NoError || ini.LoadData(document.constData(), static_cast<size_t>(document.size())) < 0) {
+        return false;
+    }
+    if (contents) {
+        *contents = document;
+    }
+    return true;
+}
+
 int fixSize(int value, int min, int max)
 {
     if (value < min) {
@@ -245,7 +257,7 @@ QStringList themePaths()
     const QString theme = themeFileName();
     QStringList paths {paletteFileName(), theme};
     CSimpleIniA ini;
-    if (loadIni(ini, theme)) {
+    if (VeskUtils::loadIniFile(ini, theme)) {
         const QString decorTheme = iniValue(ini, variablesGroup, "DecorTheme");
         if (!decorTheme.isEmpty()) {
             paths << decorationPicture(decorTheme);
@@ -282,7 +294,7 @@ QColor backgroundColorFromTheme()
 {
     const QColor start(VeskColorTheme::statDefaultThemeBackgroundColor());
     CSimpleIniA theme;
-    if (!loadIni(theme, themeFileName())) {
+    if (!VeskUtils::loadIniFile(theme, themeFileName())) {
         return start;
     }
     const QString decorTheme = iniValue(theme, variablesGroup, "DecorTheme");
@@ -298,7 +310,7 @@ QColor backgroundColorFromTheme()
         return start;
     }
     if (taskbarColor == QLatin1String("qt")) {
-        return styleWindowColor();
+        return styleWindowColor(start);
     }
     if (QColor::isValidColor(taskbarColor)) {
         return QColor(taskbarColor);
@@ -353,7 +365,10 @@ VeskColorTheme genColorTheme()
 
 bool isVeskNotificationsBanOnLockScreen()
 {
-    const QString master = QLatin1String(lockerMasterDir) + QDir::separator() + QStringLiteral("theme.master") + QDir::separator() + QStringLiteral("themerc");
+    // The window manager's master theme, beside its decorations folder, decides
+    // for every user. A desktop without it (a generic one has none) leaves the
+    // decision to the user's theme file.
+    const QString master = QFileInfo(GetVeskDir(27)).path() + QStringLiteral("/theme.master/themerc");
     bool readable = false;
     const bool listedInMaster = lockerListHasProgram(master, &readable);
     if (readable) {

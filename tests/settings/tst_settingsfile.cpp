@@ -1,5 +1,6 @@
 #include <settings.h>
 #include <settings_p.h>
+#include <testfiles.h>
 
 #include <QDir>
 #include <QFile>
@@ -15,19 +16,6 @@ Q_DECLARE_METATYPE(NotificationManager::Settings::PopupPosition)
 Q_DECLARE_METATYPE(VeskNotifications::Settings::PopupDirection)
 
 namespace {
-QByteArray readFile(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &fileName, const QByteArray &contents)
-{
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size();
-}
-
 QString programName()
 {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
@@ -366,6 +354,19 @@ private Q_SLOTS:
                                           << "; theme of the desk\r\n[General]\r\nName = Blue  \r\n\r\n[Variables]\r\nLockerOnTopList = a:" + n +
                 ":\r\n# note\r\nIconTheme=breeze\r\n[Other]\r\nk=v"
                                           << false;
+        // The reader takes the last line of a repeated key, in sections of the
+        // same name merged: that line is the one to change.
+        QTest::newRow("duplicate key") << "[Variables]\nLockerOnTopList=" + n + ":\nLockerOnTopList=a\n"
+                                       << "[Variables]\nLockerOnTopList=" + n + ":\nLockerOnTopList=a:" + n + ":\n"
+                                       << false;
+        QTest::newRow("duplicate group") << QByteArrayLiteral("[Variables]\nLockerOnTopList=a\n[Other]\nk=v\n[Variables]\nLockerOnTopList=b\nIconTheme=x\n")
+                                         << "[Variables]\nLockerOnTopList=a\n[Other]\nk=v\n[Variables]\nLockerOnTopList=b:" + n + ":\nIconTheme=x\n"
+                                         << false;
+        QTest::newRow("BOM") << QByteArrayLiteral("\xEF\xBB\xBF[Variables]\nLockerOnTopList=a\n") << "\xEF\xBB\xBF[Variables]\nLockerOnTopList=a:" + n + ":\n"
+                             << false;
+        QTest::newRow("BOM, key absent") << QByteArrayLiteral("\xEF\xBB\xBF[Variables]\nIconTheme=x\n")
+                                         << "\xEF\xBB\xBF[Variables]\nIconTheme=x\nLockerOnTopList=" + n + ":\n"
+                                         << false;
         QTest::newRow("key added to its group") << QByteArrayLiteral("[Variables]\nIconTheme=breeze\n\n[Other]\nk=v\n")
                                                 << "[Variables]\nIconTheme=breeze\nLockerOnTopList=" + n + ":\n\n[Other]\nk=v\n"
                                                 << false;
@@ -384,6 +385,9 @@ private Q_SLOTS:
         QCOMPARE(readFile(themeFile()), after);
         QVERIFY(Settings::loadShowOnSessionLockIsOn());
         QCOMPARE(QDir(QFileInfo(themeFile()).absolutePath()).entryList(QDir::Files), QStringList {QStringLiteral("current.themerc")});
+        // Once listed, saving again changes nothing.
+        QVERIFY(Settings::saveShowOnSessionLockIsOn());
+        QCOMPARE(readFile(themeFile()), after);
     }
 
     void lockerListWithoutThemeFile()

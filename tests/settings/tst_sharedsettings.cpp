@@ -1,3 +1,4 @@
+#include <testfiles.h>
 #include <vesknotificationssettings.h>
 
 #include <QDir>
@@ -12,13 +13,6 @@ using VeskNotifications::Settings;
 
 namespace {
 const QString app = QStringLiteral("org.test.app");
-
-bool writeFile(const QString &fileName, const QByteArray &contents)
-{
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size();
-}
 } // namespace
 
 class SharedSettingsTest : public QObject
@@ -160,7 +154,7 @@ private Q_SLOTS:
         QCOMPARE(settings.applicationPopupsTurnOnDisableStartTime(app), QTime(12, 0));
         QCOMPARE(settings.applicationPopupsTurnOnDisableEndTime(app), QTime(13, 30));
         // The notification manager's own lists follow the flags it knows.
-        QVERIFY(!settings.popupBlacklistedApplications().isEmpty() || !settings.applicationBehavior(app).testFlag(Settings::ShowPopups));
+        QVERIFY(settings.popupBlacklistedApplications().contains(app));
         QVERIFY(!settings.historyBlacklistedApplications().contains(app));
     }
 
@@ -169,7 +163,8 @@ private Q_SLOTS:
         QVERIFY(writeFile(configFile(),
                           "[General]\nPopupCount=many\nUseAnimations=perhaps\nNotificationsLimit=\n"
                           "[DoNotDisturb]\nTimeIntervalStart=25:99\n"
-                          "[Applications][org.test.app]\nBehavior=loud\nPopupsLockScreenPolicy=2\n"
+                          "[Applications][org.test.app]\nBehavior=loud\nPopupsLockScreenPolicy=2\nCriticalPopupsInDoNotDisturbModePolicy=7\n"
+                          "[Services][kdeconnect]\nPopupsLockScreenPolicy=-1\n"
                           "\x01\xff garbage [[\n"));
         KSharedConfig::openConfig(QStringLiteral("vesknotificationsrc"))->reparseConfiguration();
         Settings settings;
@@ -179,6 +174,11 @@ private Q_SLOTS:
         QCOMPARE(settings.turnOnDoNotDisturbModeStartTime(), QTime(22, 0));
         QVERIFY(settings.applicationsBehaviors().isEmpty());
         QCOMPARE(settings.applicationPopupsLockScreenPolicy(app), Settings::Never);
+        // Numbers that name no policy read as the default policy.
+        QCOMPARE(settings.applicationCriticalPopupsInDoNotDisturbModePolicy(app), Settings::AsEveryone);
+        QCOMPARE(settings.servicePopupsLockScreenPolicy(QStringLiteral("kdeconnect")), Settings::AsEveryone);
+        QCOMPARE(settings.criticalPopupsInDoNotDisturbModePolicyApplications(), (Settings::PolicyMap {{app, Settings::AsEveryone}}));
+        QCOMPARE(settings.popupsLockScreenPolicyServices(), (Settings::PolicyMap {{QStringLiteral("kdeconnect"), Settings::AsEveryone}}));
     }
 
     void changesReachOtherProcesses()

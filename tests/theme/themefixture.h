@@ -1,5 +1,7 @@
 #pragma once
 
+#include <testfiles.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -28,15 +30,10 @@ public:
     QString themeDir() const { return m_home.path() + QStringLiteral("/.vesk/theme"); }
     QString themeFile() const { return themeDir() + QStringLiteral("/current.themerc"); }
     QString paletteFile() const { return m_home.path() + QStringLiteral("/.vesk/paletterc"); }
+    QString lockerMasterFile() const { return m_wm.path() + QStringLiteral("/theme.master/themerc"); }
     QString decorationPicture(const QString &decorTheme) const
     {
         return m_wm.path() + QStringLiteral("/decor/") + decorTheme + QStringLiteral("/taskbar/taskbarbg.xpm");
-    }
-
-    static bool write(const QString &fileName, const QByteArray &contents)
-    {
-        QFile file(fileName);
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size();
     }
 
 private:

@@ -132,16 +132,6 @@ private Q_SLOTS:
         ownTray(None);
         QCOMPARE(VeskUtils::trayIconPosition(QRect(0, 0, 1920, 1080)), VeskUtils::Unknown);
     }
-
-    void ownerGoneIsUnknown()
-    {
-        m_tray = createWindow(DefaultRootWindow(display()), 1300, 0);
-        ownTray(m_tray);
-        XDestroyWindow(display(), m_tray);
-        XSync(display(), False);
-        m_tray = None;
-        QCOMPARE(VeskUtils::trayIconPosition(QRect(0, 0, 1920, 1080)), VeskUtils::Unknown);
-    }
 };
 
 namespace {

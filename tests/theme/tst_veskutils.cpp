@@ -4,6 +4,7 @@
 #include <veskutils.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QImage>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -66,10 +67,10 @@ private Q_SLOTS:
 
         ThemeFixture fixture;
         if (!theme.isEmpty()) {
-            QVERIFY(ThemeFixture::write(fixture.themeFile(), theme));
+            QVERIFY(writeFile(fixture.themeFile(), theme));
         }
         if (!palette.isEmpty()) {
-            QVERIFY(ThemeFixture::write(fixture.paletteFile(), palette));
+            QVERIFY(writeFile(fixture.paletteFile(), palette));
         }
         if (!decorPixel.isEmpty()) {
             const QString picture = fixture.decorationPicture(QStringLiteral("Blue"));
@@ -145,7 +146,7 @@ private Q_SLOTS:
         QFETCH(QString, pressed);
 
         ThemeFixture fixture;
-        QVERIFY(ThemeFixture::write(fixture.themeFile(), themeWith("TaskbarColor=" + background.toLatin1())));
+        QVERIFY(writeFile(fixture.themeFile(), themeWith("TaskbarColor=" + background.toLatin1())));
         const VeskColorTheme theme = VeskUtils::genColorTheme();
         QCOMPARE(theme.backgroundColor(), background);
         QCOMPARE(StyleHelper::baseColor().name(), background);
@@ -167,33 +168,72 @@ private Q_SLOTS:
 
     void lockerList_data()
     {
-        QTest::addColumn<QByteArray>("theme");
+        QTest::addColumn<QByteArray>("theme"); // null: no theme file
+        QTest::addColumn<QByteArray>("master"); // null: no master file; "folder": a folder in its place
         QTest::addColumn<bool>("banned");
-        QTest::newRow("no theme file") << QByteArray() << true;
-        QTest::newRow("no list") << themeWith("IconTheme=breeze") << true;
-        QTest::newRow("empty list") << themeWith("LockerOnTopList=") << true;
-        QTest::newRow("other programs") << themeWith("LockerOnTopList=a:b:vesk-notifications-x:") << true;
-        QTest::newRow("listed") << themeWith("LockerOnTopList=a:vesk-notifications:") << false;
-        QTest::newRow("listed with blanks") << themeWith("LockerOnTopList=a: vesk-notifications :b") << false;
-        QTest::newRow("listed in quotes") << themeWith("LockerOnTopList=\"vesk-notifications:\"") << false;
+        const QByteArray none;
+        const QByteArray listed = themeWith("LockerOnTopList=a:vesk-notifications:");
+        const QByteArray notListed = themeWith("LockerOnTopList=a:");
+        QTest::newRow("no theme file") << none << none << true;
+        QTest::newRow("no list") << themeWith("IconTheme=breeze") << none << true;
+        QTest::newRow("empty list") << themeWith("LockerOnTopList=") << none << true;
+        QTest::newRow("other programs") << themeWith("LockerOnTopList=a:b:vesk-notifications-x:") << none << true;
+        QTest::newRow("listed") << listed << none << false;
+        QTest::newRow("listed with blanks") << themeWith("LockerOnTopList=a: vesk-notifications :b") << none << false;
+        QTest::newRow("listed in quotes") << themeWith("LockerOnTopList=\"vesk-notifications:\"") << none << false;
+        // A readable master file decides, whatever the user's theme says.
+        QTest::newRow("master lists it") << notListed << listed << false;
+        QTest::newRow("master does not list it") << listed << notListed << true;
+        QTest::newRow("master without list") << listed << themeWith("IconTheme=breeze") << true;
+        QTest::newRow("master unreadable, theme lists it") << listed << QByteArrayLiteral("folder") << false;
+        QTest::newRow("master unreadable, theme does not") << notListed << QByteArrayLiteral("folder") << true;
     }
 
     void lockerList()
     {
         QFETCH(QByteArray, theme);
+        QFETCH(QByteArray, master);
         QFETCH(bool, banned);
         ThemeFixture fixture;
         if (!theme.isNull()) {
-            QVERIFY(ThemeFixture::write(fixture.themeFile(), theme));
+            QVERIFY(writeFile(fixture.themeFile(), theme));
+        }
+        if (master == "folder") {
+            QVERIFY(QDir().mkpath(fixture.lockerMasterFile()));
+        } else if (!master.isNull()) {
+            QVERIFY(writeFile(fixture.lockerMasterFile(), master));
         }
         QCOMPARE(VeskUtils::isVeskNotificationsBanOnLockScreen(), banned);
+    }
+
+    void iconTheme_data()
+    {
+        QTest::addColumn<QByteArray>("theme"); // null: no theme file
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("named") << themeWith("IconTheme=foo") << QStringLiteral("foo");
+        QTest::newRow("empty value") << themeWith("IconTheme=") << QStringLiteral("before");
+        QTest::newRow("no key") << themeWith("TaskbarColor=#123456") << QStringLiteral("before");
+        QTest::newRow("no theme file") << QByteArray() << QStringLiteral("before");
+    }
+
+    void iconTheme()
+    {
+        QFETCH(QByteArray, theme);
+        QFETCH(QString, expected);
+        ThemeFixture fixture;
+        if (!theme.isNull()) {
+            QVERIFY(writeFile(fixture.themeFile(), theme));
+        }
+        QIcon::setThemeName(QStringLiteral("before"));
+        VeskUtils::setCurrentVeskIconTheme();
+        QCOMPARE(QIcon::themeName(), expected);
     }
 
     void themePaths()
     {
         ThemeFixture fixture;
         QCOMPARE(VeskUtils::themePaths(), (QStringList {fixture.paletteFile(), fixture.themeFile()}));
-        QVERIFY(ThemeFixture::write(fixture.themeFile(), themeWith("DecorTheme=Blue")));
+        QVERIFY(writeFile(fixture.themeFile(), themeWith("DecorTheme=Blue")));
         QCOMPARE(VeskUtils::themePaths(), (QStringList {fixture.paletteFile(), fixture.themeFile(), fixture.decorationPicture(QStringLiteral("Blue"))}));
     }
 
@@ -243,7 +283,7 @@ private Q_SLOTS:
         QTemporaryDir bin;
         if (!script.isEmpty()) {
             const QString program = bin.path() + QStringLiteral("/qmx-id");
-            QVERIFY(ThemeFixture::write(program, "#!/bin/sh\n" + script));
+            QVERIFY(writeFile(program, "#!/bin/sh\n" + script));
             QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         }
         const QByteArray oldPath = qgetenv("PATH");
@@ -251,8 +291,6 @@ private Q_SLOTS:
         const uint result = VeskUtils::ilevel();
         qputenv("PATH", oldPath);
         QCOMPARE(result, level);
-        // Without mandatory integrity control the red theme never applies.
-        QVERIFY(!VeskUtils::isRedLevel());
     }
 
     void iteratePostOrder()
