@@ -2,6 +2,8 @@
 #include "ui_mainwindow.h"
 
 #include <dbusserverthread.h>
+#include <notificationhintsstore.h>
+#include <notificationproxymodel.h>
 #include <veskcore.h>
 
 #include <notificationmanager/notifications.h>
@@ -23,7 +25,7 @@ using NotificationManager::Notifications;
 namespace {
 const char settingsShellProgram[] = "vesk-kcmshell5";
 const char settingsModuleName[] = "vesk_kcm_notifications";
-}
+} // namespace
 
 bool isGrabFocusEvent(const void *xcbEvent)
 {
@@ -48,9 +50,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &MainWindow::hide);
     auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this, nullptr, nullptr, Qt::WindowShortcut);
-    connect(help, &QShortcut::activated, this, [] {
-        veskHelpShow(QString());
-    });
+    connect(help, &QShortcut::activated, this, [] { veskHelpShow(QString()); });
 
     if (QScreen *primary = QGuiApplication::primaryScreen()) {
         connect(primary, &QScreen::geometryChanged, this, &MainWindow::hide);
@@ -61,6 +61,10 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     m_serverThread->start(QThread::InheritPriority);
     m_serverThread->setPriority(QThread::HighPriority);
     m_serverThread->waitForInitialization();
+
+    // The hints store must see each notification before the model does.
+    m_hintsStore = new NotificationHintsStore(this);
+    m_hintsStore->start();
 
     m_notificationsModel = new Notifications(nullptr);
     m_serverThread->emitNotificationsModelConnected();
@@ -73,11 +77,12 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     m_notificationsModel->setBlacklistedNotifyRcNames({});
     m_notificationsModel->setUrgencies(Notifications::LowUrgency | Notifications::NormalUrgency | Notifications::CriticalUrgency);
 
+    m_notificationsProxyModel = new NotificationProxyModel(this);
+    m_notificationsProxyModel->setSourceModel(m_notificationsModel);
+
     m_trayMenu = new QMenu(this);
     m_trayMenu->addAction(i18n("&Settings"), this, &MainWindow::openSettings);
-    m_trayMenu->addAction(i18n("&About program"), this, [] {
-        veskHelpShow(QString());
-    });
+    m_trayMenu->addAction(i18n("&About program"), this, [] { veskHelpShow(QString()); });
 
     m_trayIcon = new QSystemTrayIcon(this);
     m_trayIcon->setToolTip(i18n("Notifications center"));
@@ -85,8 +90,8 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::iconActivated);
     // The tray icon's picture comes with the icon resources; until then the
     // application's theme icon stands in so that the icon is shown at all.
-    m_trayIcon->setIcon(QIcon::fromTheme(QStringLiteral("preferences-desktop-notification"),
-                                         QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation)));
+    m_trayIcon->setIcon(
+        QIcon::fromTheme(QStringLiteral("preferences-desktop-notification"), QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation)));
     m_trayIcon->show();
 
     ui->pushButtonBack->hide();
@@ -139,6 +144,11 @@ QVariantList MainWindow::getCategoryStoredNotificationsList() const
 NotificationManager::Notifications *MainWindow::notificationsModel() const
 {
     return m_notificationsModel;
+}
+
+NotificationProxyModel *MainWindow::notificationsProxyModel() const
+{
+    return m_notificationsProxyModel;
 }
 
 QSystemTrayIcon *MainWindow::trayIcon() const

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QVariantMap>
+
+#include <memory>
+
+// Keeps the sound hints ("sound-name", "sound-file", "suppress-sound") of
+// every notification the session's notification server receives, by
+// notification id.
+//
+// The server library keeps no hints on the notifications it hands out. The
+// store therefore watches the incoming "Notify" calls on the session bus
+// connection of this process, which the server is served from: each call is
+// seen right before the server handles it, and the server announces the
+// notification that call made while handling it, so the two are paired
+// exactly. Only notifications with sound hints are kept, at most
+// maximumEntries() of them (the oldest go first); entries are dropped when
+// their notification is closed.
+//
+// One store is active per process; createFromIndex() of Notification reads
+// it through instance().
+class NotificationHintsStore : public QObject
+{
+    Q_OBJECT
+public:
+    explicit NotificationHintsStore(QObject *parent = nullptr);
+    ~NotificationHintsStore() override;
+
+    // The active store, or null when none was started.
+    static NotificationHintsStore *instance();
+
+    // Starts watching the session bus and becomes the active store.
+    void start();
+
+    QVariantMap hints(uint id) const;
+    int count() const;
+    int maximumEntries() const;
+    void setMaximumEntries(int maximum);
+
+    // Pairs the hints of a "Notify" call with the notification it made.
+    void notifyCallReceived(const QVariantMap &hints);
+    void notificationAdded(uint id);
+    void notificationRemoved(uint id, bool expired);
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+};
