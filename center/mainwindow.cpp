@@ -25,7 +25,7 @@ using NotificationManager::Notifications;
 namespace {
 const char settingsShellProgram[] = "vesk-kcmshell5";
 const char settingsModuleName[] = "vesk_kcm_notifications";
-} // namespace
+}
 
 bool isGrabFocusEvent(const void *xcbEvent)
 {
@@ -50,7 +50,9 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &MainWindow::hide);
     auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this, nullptr, nullptr, Qt::WindowShortcut);
-    connect(help, &QShortcut::activated, this, [] { veskHelpShow(QString()); });
+    connect(help, &QShortcut::activated, this, [] {
+        veskHelpShow(QString());
+    });
 
     if (QScreen *primary = QGuiApplication::primaryScreen()) {
         connect(primary, &QScreen::geometryChanged, this, &MainWindow::hide);
@@ -82,7 +84,9 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
 
     m_trayMenu = new QMenu(this);
     m_trayMenu->addAction(i18n("&Settings"), this, &MainWindow::openSettings);
-    m_trayMenu->addAction(i18n("&About program"), this, [] { veskHelpShow(QString()); });
+    m_trayMenu->addAction(i18n("&About program"), this, [] {
+        veskHelpShow(QString());
+    });
 
     m_trayIcon = new QSystemTrayIcon(this);
     m_trayIcon->setToolTip(i18n("Notifications center"));
@@ -90,8 +94,8 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::iconActivated);
     // The tray icon's picture comes with the icon resources; until then the
     // application's theme icon stands in so that the icon is shown at all.
-    m_trayIcon->setIcon(
-        QIcon::fromTheme(QStringLiteral("preferences-desktop-notification"), QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation)));
+    m_trayIcon->setIcon(QIcon::fromTheme(QStringLiteral("preferences-desktop-notification"),
+                                         QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation)));
     m_trayIcon->show();
 
     ui->pushButtonBack->hide();
