@@ -13,11 +13,12 @@
 #include <utility>
 
 // QtDBus calls these hooks for every incoming method call, in the main
-// thread, right before the call is delivered.
+// thread, before the call is delivered.
 typedef void (*QDBusSpyHook)(const QDBusMessage &);
 Q_DBUS_EXPORT void qDBusAddSpyHook(QDBusSpyHook);
 
 namespace {
+const int maximumPendingCalls = 256;
 QAtomicPointer<NotificationHintsStore> activeStore;
 bool hookInstalled = false;
 
@@ -59,7 +60,7 @@ void spyHook(const QDBusMessage &message)
     if (arguments.size() != 8) {
         return;
     }
-    store->notifyCallReceived(soundHints(arguments.at(6)));
+    store->notifyCallReceived(arguments.at(3).toString(), arguments.at(1).toUInt(), soundHints(arguments.at(6)));
 }
 } // namespace
 
@@ -75,8 +76,14 @@ public:
     QMap<quint64, uint> order; // serial -> id, oldest first
     quint64 nextSerial = 0;
     int maximumEntries = 10000;
-    bool pendingCall = false;
-    QVariantMap pendingHints;
+    struct Call
+    {
+        QString summary;
+        uint replacesId = 0;
+        QVariantMap hints;
+    };
+    // Calls seen and not yet answered by a notification, oldest first.
+    QList<Call> pending;
     bool started = false;
 
     void remove(uint id)
@@ -128,10 +135,10 @@ void NotificationHintsStore::start()
 
     auto &server = NotificationManager::Server::self();
     connect(&server, &NotificationManager::Server::notificationAdded, this, [this](const NotificationManager::Notification &notification) {
-        notificationAdded(notification.id());
+        notificationAdded(notification.id(), notification.summary(), false);
     });
-    connect(&server, &NotificationManager::Server::notificationReplaced, this, [this](uint replacedId, const NotificationManager::Notification &) {
-        notificationAdded(replacedId);
+    connect(&server, &NotificationManager::Server::notificationReplaced, this, [this](uint replacedId, const NotificationManager::Notification &notification) {
+        notificationAdded(replacedId, notification.summary(), true);
     });
     connect(&server, &NotificationManager::Server::notificationRemoved, this, [this](uint id, NotificationManager::Server::CloseReason reason) {
         notificationRemoved(id, reason == NotificationManager::Server::CloseReason::Expired);
@@ -159,28 +166,35 @@ void NotificationHintsStore::setMaximumEntries(int maximum)
     d->trim();
 }
 
-void NotificationHintsStore::notifyCallReceived(const QVariantMap &hints)
+void NotificationHintsStore::notifyCallReceived(const QString &summary, uint replacesId, const QVariantMap &hints)
 {
-    d->pendingCall = true;
-    d->pendingHints = hints;
-    // The server handles the call within the current event; a call it
-    // refuses leaves nothing behind for a later notification.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            d->pendingCall = false;
-            d->pendingHints.clear();
-        },
-        Qt::QueuedConnection);
+    d->pending.append({summary, replacesId, hints});
+    while (d->pending.size() > maximumPendingCalls) {
+        d->pending.removeFirst();
+    }
 }
 
-void NotificationHintsStore::notificationAdded(uint id)
+void NotificationHintsStore::notificationAdded(uint id, const QString &summary, bool replaced)
 {
-    if (!d->pendingCall) {
-        return;
+    // The server handles calls in the order they arrive. Calls before the
+    // matching one made no notification (the server refused them).
+    int match = -1;
+    for (int i = 0; i < d->pending.size(); ++i) {
+        const Private::Call &call = d->pending.at(i);
+        if (call.summary == summary && (replaced ? call.replacesId == id : true)) {
+            match = i;
+            break;
+        }
     }
-    d->pendingCall = false;
-    const QVariantMap hints = std::exchange(d->pendingHints, {});
+    if (match < 0) {
+        if (d->pending.isEmpty()) {
+            return;
+        }
+        // The server changed the summary on its way: the oldest call is the one.
+        match = 0;
+    }
+    const QVariantMap hints = d->pending.at(match).hints;
+    d->pending.erase(d->pending.begin(), d->pending.begin() + match + 1);
     d->remove(id);
     if (hints.isEmpty() || d->maximumEntries == 0) {
         return;

@@ -12,9 +12,10 @@
 // The server library keeps no hints on the notifications it hands out. The
 // store therefore watches the incoming "Notify" calls on the session bus
 // connection of this process, which the server is served from: each call is
-// seen right before the server handles it, and the server announces the
-// notification that call made while handling it, so the two are paired
-// exactly. Only notifications with sound hints are kept, at most
+// seen before the server handles it, the server handles calls in the order
+// they arrive, and it announces the notification each call made; a call is
+// paired with the first notification of the same summary (calls the server
+// refuses are skipped over that way). Only notifications with sound hints are kept, at most
 // maximumEntries() of them (the oldest go first); entries are dropped when
 // their notification is closed.
 //
@@ -39,8 +40,8 @@ public:
     void setMaximumEntries(int maximum);
 
     // Pairs the hints of a "Notify" call with the notification it made.
-    void notifyCallReceived(const QVariantMap &hints);
-    void notificationAdded(uint id);
+    void notifyCallReceived(const QString &summary, uint replacesId, const QVariantMap &hints);
+    void notificationAdded(uint id, const QString &summary, bool replaced);
     void notificationRemoved(uint id, bool expired);
 
 private:

@@ -62,14 +62,8 @@ public:
         return item;
     }
 
-    void startReset()
-    {
-        beginResetModel();
-    }
-    void finishReset()
-    {
-        endResetModel();
-    }
+    void startReset() { beginResetModel(); }
+    void finishReset() { endResetModel(); }
 
 private:
     int m_serial = 0;

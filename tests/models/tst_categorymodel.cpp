@@ -63,17 +63,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("rows");
         QTest::addColumn<QString>("layout");
-        QTest::newRow("five stay plain") << "A A A A A" << "A A A A A";
-        QTest::newRow("sixth groups all") << "A A A A A A" << "A[6]";
-        QTest::newRow("seventh joins the group") << "A A A A A A A" << "A[7]";
-        QTest::newRow("others keep their place") << "B A A C A A A A D" << "B A[6] C D";
-        QTest::newRow("same name, other desktop entries") << "A/x A/x A/x A/y A/y A/y" << "A/x A/x A/x A/y A/y A/y";
-        QTest::newRow("each desktop entry groups apart") << "A/x A/x A/x A/x A/x A/x A/y A/y A/y A/y A/y A/y" << "A/x[6] A/y[6]";
-        QTest::newRow("origin names apart") << "A@p A@p A@p A@q A@q A@q" << "A@p A@p A@p A@q A@q A@q";
-        QTest::newRow("critical never counted") << "A A A A A A!" << "A A A A A A!";
-        QTest::newRow("critical never grouped") << "A A A A A A A!" << "A[6] A!";
-        QTest::newRow("empty names never group") << "/x /x /x /x /x /x /x" << "/x /x /x /x /x /x /x";
-        QTest::newRow("jobs count as notifications") << "A *A A *A A *A" << "*A[6]";
+        QTest::newRow("five stay plain") << "A A A A A"
+                                         << "A A A A A";
+        QTest::newRow("sixth groups all") << "A A A A A A"
+                                          << "A[6]";
+        QTest::newRow("seventh joins the group") << "A A A A A A A"
+                                                 << "A[7]";
+        QTest::newRow("others keep their place") << "B A A C A A A A D"
+                                                 << "B A[6] C D";
+        QTest::newRow("same name, other desktop entries") << "A/x A/x A/x A/y A/y A/y"
+                                                          << "A/x A/x A/x A/y A/y A/y";
+        QTest::newRow("each desktop entry groups apart") << "A/x A/x A/x A/x A/x A/x A/y A/y A/y A/y A/y A/y"
+                                                         << "A/x[6] A/y[6]";
+        QTest::newRow("origin names apart") << "A@p A@p A@p A@q A@q A@q"
+                                            << "A@p A@p A@p A@q A@q A@q";
+        QTest::newRow("critical never counted") << "A A A A A A!"
+                                                << "A A A A A A!";
+        QTest::newRow("critical never grouped") << "A A A A A A A!"
+                                                << "A[6] A!";
+        QTest::newRow("empty names never group") << "/x /x /x /x /x /x /x"
+                                                 << "/x /x /x /x /x /x /x";
+        QTest::newRow("jobs count as notifications") << "A *A A *A A *A"
+                                                     << "*A[6]";
     }
     void grouping()
     {
@@ -252,7 +263,7 @@ private Q_SLOTS:
         odd->setData(QStringLiteral("not a number"), N::UrgencyRole);
         odd->setData(QStringLiteral("not a date"), N::CreatedRole);
         odd->setData(42, N::ApplicationNameRole);
-        odd->setData(QVariantList{1, 2}, N::TypeRole);
+        odd->setData(QVariantList {1, 2}, N::TypeRole);
         source->appendRow(odd);
         for (int i = 0; i < 7; ++i) {
             source->appendRow(new QStandardItem);

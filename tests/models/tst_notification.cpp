@@ -60,8 +60,8 @@ private Q_SLOTS:
         QTest::newRow("application") << int(N::ApplicationNameRole) << QVariant(QStringLiteral("KMail")) << "applicationName";
         QTest::newRow("application icon") << int(N::ApplicationIconNameRole) << QVariant(QStringLiteral("kmail")) << "applicationIconName";
         QTest::newRow("origin") << int(N::OriginNameRole) << QVariant(QStringLiteral("phone")) << "originName";
-        QTest::newRow("action names") << int(N::ActionNamesRole) << QVariant(QStringList{QStringLiteral("a"), QStringLiteral("b")}) << "actionNames";
-        QTest::newRow("action labels") << int(N::ActionLabelsRole) << QVariant(QStringList{QStringLiteral("A"), QStringLiteral("B")}) << "actionLabels";
+        QTest::newRow("action names") << int(N::ActionNamesRole) << QVariant(QStringList {QStringLiteral("a"), QStringLiteral("b")}) << "actionNames";
+        QTest::newRow("action labels") << int(N::ActionLabelsRole) << QVariant(QStringList {QStringLiteral("A"), QStringLiteral("B")}) << "actionLabels";
         QTest::newRow("default action") << int(N::HasDefaultActionRole) << QVariant(true) << "hasDefaultAction";
         QTest::newRow("default label") << int(N::DefaultActionLabelRole) << QVariant(QStringLiteral("Open")) << "defaultActionLabel";
         QTest::newRow("urgency") << int(N::UrgencyRole) << QVariant::fromValue(N::CriticalUrgency) << "urgency";
@@ -89,7 +89,7 @@ private Q_SLOTS:
         item->setData(value, role);
         source->appendRow(item);
         const Notification n = Notification::createFromIndex(source->index(0, 0), *notifications, QModelIndex());
-        const QHash<QString, QVariant> fields{
+        const QHash<QString, QVariant> fields {
             {QStringLiteral("id"), n.id()},
             {QStringLiteral("summary"), n.summary()},
             {QStringLiteral("created"), n.created()},
@@ -121,9 +121,7 @@ private Q_SLOTS:
             {QStringLiteral("isJob"), n.isJob()},
         };
         QVERIFY(fields.contains(field));
-        const QVariant expected = field == QLatin1String("isJob") ? QVariant(true)
-            : field == QLatin1String("urgency")                  ? QVariant(value.toInt())
-                                                                 : value;
+        const QVariant expected = field == QLatin1String("isJob") ? QVariant(true) : field == QLatin1String("urgency") ? QVariant(value.toInt()) : value;
         QCOMPARE(fields.value(field), expected);
         // Every other field keeps its empty value.
         for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
@@ -217,9 +215,7 @@ private Q_SLOTS:
         QCOMPARE(n.jobState(), N::JobStateStopped);
         QCOMPARE(int(n.capabilities()), 0);
         QVERIFY(!n.hasDetails());
-        QCOMPARE(n.speed() + n.processedBytes() + n.processedFiles() + n.processedDirectories() + n.totalBytes() + n.totalFiles()
-                     + n.totalDirectories(),
-                 0ull);
+        QCOMPARE(n.speed() + n.processedBytes() + n.processedFiles() + n.processedDirectories() + n.totalBytes() + n.totalFiles() + n.totalDirectories(), 0ull);
     }
 
     void proxyValuesWin()
@@ -277,12 +273,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("suppress");
         QTest::newRow("none") << QVariantMap() << QString() << QString() << false;
-        QTest::newRow("all") << QVariantMap{{QStringLiteral("sound-name"), QStringLiteral("message-new-instant")},
-                                            {QStringLiteral("sound-file"), QStringLiteral("/tmp/a.oga")},
-                                            {QStringLiteral("suppress-sound"), false}}
+        QTest::newRow("all") << QVariantMap {{QStringLiteral("sound-name"), QStringLiteral("message-new-instant")},
+                                             {QStringLiteral("sound-file"), QStringLiteral("/tmp/a.oga")},
+                                             {QStringLiteral("suppress-sound"), false}}
                              << "message-new-instant"
                              << "/tmp/a.oga" << false;
-        QTest::newRow("suppressed only") << QVariantMap{{QStringLiteral("suppress-sound"), true}} << QString() << QString() << true;
+        QTest::newRow("suppressed only") << QVariantMap {{QStringLiteral("suppress-sound"), true}} << QString() << QString() << true;
     }
     void soundHints()
     {
@@ -302,26 +298,34 @@ private Q_SLOTS:
     {
         NotificationHintsStore store;
         store.setMaximumEntries(2);
-        const QVariantMap hints{{QStringLiteral("sound-name"), QStringLiteral("bell")}};
-        store.notifyCallReceived(hints);
-        store.notificationAdded(1);
-        store.notificationAdded(2); // no call of its own: nothing to pair
-        QCOMPARE(store.hints(1), hints);
+        const auto sound = [](const QString &name) { return QVariantMap {{QStringLiteral("sound-name"), name}}; };
+        // A refused call ("a") made no notification; "b" made id 1.
+        store.notifyCallReceived(QStringLiteral("a"), 0, sound(QStringLiteral("a")));
+        store.notifyCallReceived(QStringLiteral("b"), 0, sound(QStringLiteral("b")));
+        store.notificationAdded(1, QStringLiteral("b"), false);
+        QCOMPARE(store.hints(1), sound(QStringLiteral("b")));
+        // A notification without a call of its own gets nothing.
+        store.notificationAdded(2, QStringLiteral("b"), false);
         QVERIFY(store.hints(2).isEmpty());
-        store.notifyCallReceived(hints);
-        store.notificationAdded(2);
-        store.notifyCallReceived(hints);
-        store.notificationAdded(3);
+        // A replacement takes the call that named its id.
+        store.notifyCallReceived(QStringLiteral("c"), 0, sound(QStringLiteral("c")));
+        store.notifyCallReceived(QStringLiteral("c"), 1, sound(QStringLiteral("c2")));
+        store.notificationAdded(1, QStringLiteral("c"), true);
+        QCOMPARE(store.hints(1), sound(QStringLiteral("c2")));
+        store.notifyCallReceived(QStringLiteral("d"), 0, sound(QStringLiteral("d")));
+        store.notificationAdded(2, QStringLiteral("d"), false);
+        store.notifyCallReceived(QStringLiteral("e"), 0, sound(QStringLiteral("e")));
+        store.notificationAdded(3, QStringLiteral("e"), false);
         // At most two entries, the oldest leave first.
         QCOMPARE(store.count(), 2);
         QVERIFY(store.hints(1).isEmpty());
         store.notificationRemoved(2, true); // expired ones stay
-        QCOMPARE(store.hints(2), hints);
+        QCOMPARE(store.hints(2), sound(QStringLiteral("d")));
         store.notificationRemoved(2, false);
         QVERIFY(store.hints(2).isEmpty());
         // A call without sound hints keeps nothing.
-        store.notifyCallReceived({});
-        store.notificationAdded(4);
+        store.notifyCallReceived(QStringLiteral("f"), 0, {});
+        store.notificationAdded(4, QStringLiteral("f"), false);
         QCOMPARE(store.count(), 1);
     }
 

@@ -11,8 +11,7 @@
 
 using N = NotificationManager::Notifications;
 
-namespace
-{
+namespace {
 const QDateTime base(QDate(2026, 3, 10), QTime(12, 0));
 }
 
@@ -50,8 +49,8 @@ private Q_SLOTS:
         model->setSourceModel(source);
         flat = new KDescendantsProxyModel(this);
         flat->setSourceModel(model);
-        for (QAbstractItemModel *m : {static_cast<QAbstractItemModel *>(model->categoryModel()), static_cast<QAbstractItemModel *>(model),
-                                      static_cast<QAbstractItemModel *>(flat)}) {
+        for (QAbstractItemModel *m :
+             {static_cast<QAbstractItemModel *>(model->categoryModel()), static_cast<QAbstractItemModel *>(model), static_cast<QAbstractItemModel *>(flat)}) {
             testers << new QAbstractItemModelTester(m, QAbstractItemModelTester::FailureReportingMode::Fatal, this);
         }
     }
