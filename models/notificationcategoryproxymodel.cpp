@@ -171,6 +171,9 @@ public:
         }
         entry->rows.insert(position, sourceRow);
         sourceLookupDirty = true;
+        if (jobsCount.contains(entry->key)) {
+            validateGroupsPercentages(entry);
+        }
         if (!silent) {
             q->endInsertRows();
             Q_EMIT q->dataChanged(top, top);
@@ -297,6 +300,7 @@ public:
             removeGroup(entry, false);
             return;
         }
+        const bool hasJobs = jobsCount.contains(entry->key);
         const QModelIndex top = q->createIndex(entry->row, 0);
         if (size == 2) {
             // The group dissolves into a plain row.
@@ -312,6 +316,9 @@ public:
         entry->rows.remove(position);
         sourceLookupDirty = true;
         describe(entry);
+        if (hasJobs) {
+            validateGroupsPercentages(entry);
+        }
         q->endRemoveRows();
         Q_EMIT q->dataChanged(top, top);
         // The children's group size changed with it.

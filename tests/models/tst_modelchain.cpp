@@ -14,6 +14,7 @@
 #include <QAbstractItemModelTester>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QSet>
@@ -125,7 +126,16 @@ private Q_SLOTS:
         testers.clear();
         // Leave the server empty for the next test.
         for (int row = 0; row < notifications->rowCount(); ++row) {
-            closeNotification(notifications->index(row, 0).data(N::IdRole).toUInt());
+            const QModelIndex index = notifications->index(row, 0);
+            if (index.data(N::TypeRole).toInt() == N::JobType) {
+                notifications->killJob(index);
+            } else {
+                closeNotification(index.data(N::IdRole).toUInt());
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(notifications->activeJobsCount() == 0, 5000);
+        for (int row = notifications->rowCount() - 1; row >= 0; --row) {
+            notifications->close(notifications->index(row, 0));
         }
         QTRY_COMPARE_WITH_TIMEOUT(notifications->rowCount(), 0, 5000);
         delete proxy;
@@ -258,6 +268,75 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(notifications->rowCount(), 1, 5000);
         QCOMPARE(proxy->rowCount(), 1);
         QCOMPARE(proxy->index(0, 0).data(N::ApplicationNameRole).toString(), QStringLiteral("Chat"));
+    }
+
+    void jobsInAGroup()
+    {
+        for (int i = 0; i < 4; ++i) {
+            notify(QStringLiteral("Copier"));
+        }
+        QStringList jobs;
+        for (int i = 0; i < 2; ++i) {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                QStringLiteral("org.kde.kuiserver"), QStringLiteral("/JobViewServer"), QStringLiteral("org.kde.JobViewServer"), QStringLiteral("requestView"));
+            call << QStringLiteral("Copier") << QStringLiteral("edit-copy") << 3;
+            QDBusPendingReply<QDBusObjectPath> reply = client().asyncCall(call);
+            QTRY_VERIFY_WITH_TIMEOUT(reply.isFinished(), 5000);
+            QVERIFY2(!reply.isError(), qPrintable(reply.error().message()));
+            jobs << reply.value().path();
+        }
+        auto jobCall = [this](const QString &jobPath, const QString &method, const QVariantList &arguments) {
+            QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kuiserver"), jobPath, QStringLiteral("org.kde.JobViewV2"), method);
+            call.setArguments(arguments);
+            return client().asyncCall(call);
+        };
+        jobCall(jobs.at(0), QStringLiteral("setPercent"), {30u});
+        jobCall(jobs.at(1), QStringLiteral("setPercent"), {70u});
+        jobCall(jobs.at(1), QStringLiteral("setTotalAmount"), {qulonglong(1000), QStringLiteral("bytes")});
+        jobCall(jobs.at(1), QStringLiteral("setProcessedAmount"), {qulonglong(700), QStringLiteral("bytes")});
+        QTRY_COMPARE_WITH_TIMEOUT(notifications->rowCount(), 6, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(category()->rowCount(), 1, 5000);
+        const QModelIndex group = category()->index(0, 0);
+        QCOMPARE(group.data(NotificationCategoryProxyModel::GroupJobsCountRole).toInt(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(group.data(NotificationCategoryProxyModel::GroupJobsPecentagesRole).toInt(), 50, 5000);
+
+        QCOMPARE(proxy->rowCount(), 1);
+        const QModelIndex groupRow = proxy->index(0, 0);
+        const Notification groupRecord = Notification::createFromIndex(proxy->mapToSourceProxy(groupRow), *notifications, groupRow);
+        QVERIFY(groupRecord.isGroup());
+        QCOMPARE(groupRecord.groupNotificationsCount(), 6);
+        QCOMPARE(groupRecord.groupJobsCount(), 2);
+        QCOMPARE(groupRecord.groupCompletedJobsCount(), 0);
+        QCOMPARE(groupRecord.groupJobsPecentages(), 50);
+        proxy->showGroupNotifications(groupRow);
+        QCOMPARE(proxy->rowCount(), 6);
+        QCOMPARE(proxy->activeJobsCountCurrentGroup(), 2);
+        bool sawDetails = false;
+        for (int row = 0; row < proxy->rowCount(); ++row) {
+            const QModelIndex index = proxy->index(row, 0);
+            const Notification record = Notification::createFromIndex(proxy->mapToSourceProxy(index), *notifications, index);
+            if (!record.isJob()) {
+                continue;
+            }
+            QCOMPARE(int(record.capabilities()), 3);
+            QVERIFY(record.isKillable() && record.isSuspendable());
+            QVERIFY(record.isInGroup());
+            if (record.hasDetails()) {
+                sawDetails = true;
+                QCOMPARE(record.totalBytes(), 1000ull);
+                QCOMPARE(record.processedBytes(), 700ull);
+            }
+        }
+        QVERIFY(sawDetails);
+
+        // A finished job is no longer running.
+        jobCall(jobs.at(0), QStringLiteral("terminate"), {QString()});
+        QTRY_COMPARE_WITH_TIMEOUT(proxy->activeJobsCountCurrentGroup(), 1, 5000);
+        QCOMPARE(category()->index(0, 0).data(NotificationCategoryProxyModel::GroupCompletedJobsCountRole).toInt(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(category()->index(0, 0).data(NotificationCategoryProxyModel::GroupJobsPecentagesRole).toInt(), 70, 5000);
+        jobCall(jobs.at(1), QStringLiteral("terminate"), {QString()});
+        QTRY_COMPARE_WITH_TIMEOUT(proxy->activeJobsCountCurrentGroup(), 0, 5000);
+        proxy->showAllNotifications();
     }
 
     void trimmingAtTheLimit()
