@@ -197,7 +197,7 @@ private Q_SLOTS:
 
     void groupingEndToEnd()
     {
-        notify(QStringLiteral("Chat"));
+        const uint chat = notify(QStringLiteral("Chat"));
         QList<uint> mail;
         for (int i = 0; i < 5; ++i) {
             mail << notify(QStringLiteral("Mail"));
@@ -208,7 +208,7 @@ private Q_SLOTS:
 
         // The sixth notification of Mail groups them; a critical one stays out.
         mail << notify(QStringLiteral("Mail"));
-        notify(QStringLiteral("Mail"), {}, true);
+        const uint critical = notify(QStringLiteral("Mail"), {}, true);
         QTRY_COMPARE_WITH_TIMEOUT(notifications->rowCount(), 8, 5000);
         QCOMPARE(category()->rowCount(), 3);
         QCOMPARE(proxy->rowCount(), 3);
@@ -239,6 +239,19 @@ private Q_SLOTS:
         proxy->showAllNotifications();
         QVERIFY(!proxy->currentGroup().isValid());
         QCOMPARE(proxy->rowCount(), 3);
+
+        // The notification model re-sorting its rows changes nothing above it.
+        notifications->setSortOrder(notifications->sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
+        QCOMPARE(category()->rowCount(), 3);
+        QCOMPARE(proxy->rowCount(), 3);
+        QCOMPARE(proxy->index(1, 0).data(N::GroupChildrenCountRole).toInt(), 6);
+        QCOMPARE(proxy->index(0, 0).data(N::IdRole).toUInt(), critical);
+        QCOMPARE(proxy->index(2, 0).data(N::IdRole).toUInt(), chat);
+        const QModelIndex mailGroup = proxy->sortFilterModel()->categoryModel()->mapFromSource(rowOf(mail.at(0))).parent();
+        QVERIFY(mailGroup.isValid());
+        for (int row = 0; row < 6; ++row) {
+            QCOMPARE(category()->index(row, 0, mailGroup).data(N::ApplicationNameRole).toString(), QStringLiteral("Mail"));
+        }
 
         // Closing all but one dissolves the group into a plain row.
         for (int i = 0; i < 5; ++i) {

@@ -241,6 +241,23 @@ private Q_SLOTS:
         QCOMPARE(model->rowCount(group), 0);
     }
 
+    void resetOfTheSource()
+    {
+        for (int minute = 1; minute <= 6; ++minute) {
+            addTimed(QStringLiteral("A:%1").arg(minute));
+        }
+        addTimed(QStringLiteral("B:9"));
+        QVERIFY(model->setData(groupRow(), true, N::IsGroupExpandedRole));
+        QCOMPARE(flat->rowCount(), 8);
+        source->startReset();
+        source->removeRows(0, 2); // B and the newest A
+        source->finishReset();
+        // The rows come back plain and nothing stays expanded.
+        QCOMPARE(layoutOf(*model), QStringLiteral("A A A A A"));
+        QCOMPARE(flat->rowCount(), 5);
+        QVERIFY(!model->index(0, 0).data(N::IsGroupExpandedRole).toBool());
+    }
+
     void badInput()
     {
         addTimed(QStringLiteral("A:1"));

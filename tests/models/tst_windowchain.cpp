@@ -34,7 +34,7 @@ private Q_SLOTS:
         const QString service = QStringLiteral("org.freedesktop.Notifications");
         QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/Notifications"), service, QStringLiteral("Notify"));
         call << QStringLiteral("Window test") << 0u << QString() << QStringLiteral("Hello") << QStringLiteral("Body") << QStringList()
-             << QVariantMap{{QStringLiteral("sound-name"), QStringLiteral("bell")}} << -1;
+             << QVariantMap {{QStringLiteral("sound-name"), QStringLiteral("bell")}} << -1;
         const QDBusPendingCall reply = client.asyncCall(call);
         QTRY_COMPARE_WITH_TIMEOUT(proxy->rowCount(), 1, 5000);
         const QModelIndex row = proxy->index(0, 0);
