@@ -19,6 +19,10 @@
 // maximumEntries() of them (the oldest go first); entries are dropped when
 // their notification is closed.
 //
+// The watch is a QtDBus spy hook: once installed, QtDBus passes every
+// incoming method call of the process through the main thread before
+// delivering it, which suits a program whose D-Bus objects all live there.
+//
 // One store is active per process; createFromIndex() of Notification reads
 // it through instance().
 class NotificationHintsStore : public QObject

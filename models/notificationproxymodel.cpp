@@ -197,7 +197,9 @@ void NotificationProxyModel::ifOverLimited()
     for (auto it = d->closing.begin(); it != d->closing.end();) {
         it = it->isValid() ? std::next(it) : d->closing.erase(it);
     }
-    // The oldest half of the store goes, the oldest first.
+    // The notification model lists the newest first: the rows from the end
+    // back to the middle are the older half of the store. Each row is closed
+    // once; the model removes closed rows a little later.
     for (int row = count; row >= count / 2; --row) {
         const QModelIndex index = d->notificationsModel->index(row, 0);
         if (!index.isValid()) {
