@@ -219,6 +219,16 @@ private Q_SLOTS:
         QCOMPARE(groupRow.data(N::GroupChildrenCountRole).toInt(), 6);
         QCOMPARE(proxy->index(2, 0).data(N::ApplicationNameRole).toString(), QStringLiteral("Chat"));
 
+        // A plain row or another model's index opens nothing.
+        QTest::ignoreMessage(QtWarningMsg, "Cannot use item isn't a group or inside");
+        proxy->showGroupNotifications(proxy->index(2, 0));
+        QStandardItemModel foreign(1, 1);
+        QTest::ignoreMessage(QtWarningMsg, "Cannot show a group of another model");
+        proxy->showGroupNotifications(foreign.index(0, 0));
+        QVERIFY(!proxy->currentGroup().isValid());
+        QCOMPARE(proxy->rowCount(), 3);
+        QVERIFY(!proxy->mapToSourceProxy(foreign.index(0, 0)).isValid());
+
         // Opening the group shows its notifications only.
         proxy->showGroupNotifications(groupRow);
         QVERIFY(proxy->currentGroup().isValid());
