@@ -2,6 +2,8 @@
 #include "ui_mainwindow.h"
 
 #include <dbusserverthread.h>
+#include <notificationhintsstore.h>
+#include <notificationproxymodel.h>
 #include <settings.h>
 #include <veskcore.h>
 
@@ -63,8 +65,17 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     m_serverThread->setPriority(QThread::HighPriority);
     m_serverThread->waitForInitialization();
 
+    // The hints store must see each notification before the model does.
+    m_hintsStore = new NotificationHintsStore(this);
+    m_hintsStore->start();
+
     m_notificationsModel = new Notifications(nullptr);
     m_serverThread->emitNotificationsModelConnected();
+
+    // The proxy builds the rest of the chain beneath itself: notifications
+    // model -> category model -> sort/filter model -> flattening model -> proxy.
+    m_notificationsProxyModel = new NotificationProxyModel(this);
+    m_notificationsProxyModel->setSourceModel(m_notificationsModel);
 
     m_notificationsModel->setShowExpired(true);
     m_notificationsModel->setShowDismissed(false);
@@ -96,6 +107,9 @@ MainWindow::~MainWindow()
 {
     delete ui;
     ui = nullptr;
+    // The chain goes before the model it stands on.
+    delete m_notificationsProxyModel;
+    m_notificationsProxyModel = nullptr;
     delete m_notificationsModel;
     if (m_serverThread) {
         m_serverThread->waitForDeinitialization();
@@ -138,6 +152,11 @@ QVariantList MainWindow::getCategoryStoredNotificationsList() const
 NotificationManager::Notifications *MainWindow::notificationsModel() const
 {
     return m_notificationsModel;
+}
+
+NotificationProxyModel *MainWindow::notificationsProxyModel() const
+{
+    return m_notificationsProxyModel;
 }
 
 QSystemTrayIcon *MainWindow::trayIcon() const

@@ -8,6 +8,8 @@
 class QMenu;
 class QScreen;
 class DBusServerThread;
+class NotificationHintsStore;
+class NotificationProxyModel;
 class Ui_MainWindow;
 
 namespace NotificationManager {
@@ -54,6 +56,7 @@ public:
     QVariantList getCategoryStoredNotificationsList() const;
 
     NotificationManager::Notifications *notificationsModel() const;
+    NotificationProxyModel *notificationsProxyModel() const;
     QSystemTrayIcon *trayIcon() const;
     QMenu *trayMenu() const;
 
@@ -87,6 +90,8 @@ private:
     QMenu *m_trayMenu = nullptr;
     DBusServerThread *m_serverThread = nullptr;
     NotificationManager::Notifications *m_notificationsModel = nullptr;
+    NotificationHintsStore *m_hintsStore = nullptr;
+    NotificationProxyModel *m_notificationsProxyModel = nullptr;
     int m_allUnreadNotificationsCount = 0;
     QVariantList m_categoryUnreadNotificationsList;
     QVariantList m_categoryStoredNotificationsList;
