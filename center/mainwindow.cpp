@@ -220,10 +220,17 @@ void MainWindow::iconActivated(QSystemTrayIcon::ActivationReason reason)
 void MainWindow::onFocusWindowChanged(QWindow *focusWindow)
 {
     const QWindow *ownWindow = windowHandle();
-    if (!ownWindow || !isVisible() || focusWindow == ownWindow) {
+    if (!ownWindow || !isVisible()) {
         return;
     }
-    if (!focusWindow || focusWindow->transientParent() != ownWindow) {
+    if (focusWindow && (focusWindow == ownWindow || focusWindow->transientParent() == ownWindow)) {
+        m_focusedSinceShown = true;
+        return;
+    }
+    // Focus can only move away once the window (or one of its dialogs) had
+    // it: a focus change that arrives before that is a late report of an
+    // earlier hide, and must not close the window that was just opened.
+    if (m_focusedSinceShown) {
         hide();
     }
 }
@@ -261,6 +268,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::showEvent(QShowEvent *event)
 {
+    m_focusedSinceShown = false;
     QMainWindow::showEvent(event);
 }
 

@@ -93,6 +93,8 @@ private:
     NotificationHintsStore *m_hintsStore = nullptr;
     NotificationProxyModel *m_notificationsProxyModel = nullptr;
     int m_allUnreadNotificationsCount = 0;
+    // Whether the window or one of its dialogs had the focus since it was last shown.
+    bool m_focusedSinceShown = false;
     QVariantList m_categoryUnreadNotificationsList;
     QVariantList m_categoryStoredNotificationsList;
 };

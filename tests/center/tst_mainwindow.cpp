@@ -258,18 +258,29 @@ private Q_SLOTS:
 
     void focusElsewhereHides_data()
     {
+        QTest::addColumn<bool>("hadFocus");
         QTest::addColumn<bool>("foreignWindow");
-        QTest::newRow("focus left the program") << false;
-        QTest::newRow("another top-level window") << true;
+        QTest::addColumn<bool>("visibleAfter");
+        QTest::newRow("focus left the program") << true << false << false;
+        QTest::newRow("another top-level window") << true << true << false;
+        // A report that arrives before the just opened window had the focus
+        // belongs to an earlier hide.
+        QTest::newRow("late report, focus left") << false << false << true;
+        QTest::newRow("late report, another window") << false << true << true;
     }
     void focusElsewhereHides()
     {
+        QFETCH(bool, hadFocus);
         QFETCH(bool, foreignWindow);
-        m_window->show();
+        QFETCH(bool, visibleAfter);
         QWidget other;
         other.winId();
+        m_window->show();
+        if (hadFocus) {
+            m_window->onFocusWindowChanged(m_window->windowHandle());
+        }
         m_window->onFocusWindowChanged(foreignWindow ? other.windowHandle() : nullptr);
-        QVERIFY(!m_window->isVisible());
+        QCOMPARE(m_window->isVisible(), visibleAfter);
     }
 
     void primaryScreenChangesHide()
