@@ -64,8 +64,8 @@ private Q_SLOTS:
     {
         QVERIFY(show());
         const QString window = QString::number(X11Tools::findWindow(windowTitle));
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-        xdotool({QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("Escape")});
+        QVERIFY(activate(window));
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QVERIFY(X11Tools::waitForViewable(windowTitle, false, 5000));
         QCOMPARE(m_program->process().state(), QProcess::Running);
     }
@@ -74,8 +74,8 @@ private Q_SLOTS:
     {
         QVERIFY(show());
         const QString window = QString::number(X11Tools::findWindow(windowTitle));
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-        xdotool({QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("F1")});
+        QVERIFY(activate(window));
+        xdotool({QStringLiteral("key"), QStringLiteral("F1")});
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_openedFile), 5000);
         QFile opened(m_openedFile);
         QVERIFY(opened.open(QIODevice::ReadOnly));
@@ -113,6 +113,16 @@ private Q_SLOTS:
     }
 
 private:
+    // Gives the window the keyboard focus and waits until the window manager
+    // reports it active, so that typed keys reach it.
+    static bool activate(const QString &window)
+    {
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        const bool active = QTest::qWaitFor([&window] { return QString::number(X11Tools::activeWindow()) == window; }, 5000);
+        QTest::qWait(200);
+        return active;
+    }
+
     static bool show() { return ProgramRunner().run({QStringLiteral("--show")}) == 0 && X11Tools::waitForViewable(windowTitle, true, 5000); }
 
     QTemporaryDir m_dir;
