@@ -100,6 +100,9 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     m_trayIcon->show();
 
     ui->pushButtonBack->hide();
+    // The title names an open group; with the full list there is none.
+    ui->labelNotificationsTitle->clear();
+    ui->labelNotificationsTitle->hide();
     connect(ui->pushButtonSettings, &QPushButton::clicked, this, &MainWindow::openSettings);
 }
 

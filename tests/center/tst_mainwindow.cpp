@@ -114,6 +114,7 @@ private Q_SLOTS:
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Vesk Notification Center"));
         QVERIFY(m_window->property("_kde_no_window_grab").toBool());
         QVERIFY(m_window->findChild<QPushButton *>(QStringLiteral("pushButtonBack"))->isHidden());
+        QVERIFY(m_window->findChild<QLabel *>(QStringLiteral("labelNotificationsTitle"))->isHidden());
         QCOMPARE(m_window->findChild<QStackedWidget *>(QStringLiteral("stackedWidgetNotifications"))->currentIndex(), 0);
         QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("labelNoNotifications"))->text(), QStringLiteral("No notifications"));
         QCOMPARE(m_window->findChild<QPushButton *>(QStringLiteral("pushButtonClear"))->text(), QStringLiteral("Clear all"));
