@@ -17,6 +17,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardItemModel>
 #include <QTest>
@@ -42,6 +43,13 @@ private:
 
     QDBusConnection client() const { return QDBusConnection(QStringLiteral("client")); }
 
+    QDBusPendingCall sendCall(const QString &app, uint replacesId, const QString &summary, const QString &body, const QVariantMap &hints)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
+        call << app << replacesId << QString() << summary << body << QStringList() << hints << -1;
+        return client().asyncCall(call);
+    }
+
     QDBusPendingCall sendNotify(const QString &app, const QVariantMap &hints = {}, bool critical = false, const QString &summary = QString())
     {
         QVariantMap allHints = hints;
@@ -49,11 +57,24 @@ private:
             allHints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(2)));
         }
         ++serial;
-        QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
-        call << app << 0u << QString() << (summary.isEmpty() ? QStringLiteral("Message %1").arg(serial) : summary) << QStringLiteral("Body %1").arg(serial)
-             << QStringList() << allHints << -1;
-        return client().asyncCall(call);
+        return sendCall(app, 0, summary.isEmpty() ? QStringLiteral("Message %1").arg(serial) : summary, QStringLiteral("Body %1").arg(serial), allHints);
     }
+
+    // Waits for the answer of a Notify call: the id, or 0 for a refused call.
+    uint idOf(const QDBusPendingCall &call)
+    {
+        QDBusPendingReply<uint> reply = call;
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(reply.isFinished(), 5000); }();
+        return reply.isError() ? 0 : reply.value();
+    }
+
+    QString soundNameOf(uint id) const
+    {
+        const QModelIndex index = rowOf(id);
+        return index.isValid() ? Notification::createFromIndex(index, *notifications, QModelIndex()).soundName() : QStringLiteral("<no row>");
+    }
+
+    static QVariantMap sound(const QString &name) { return {{QStringLiteral("sound-name"), name}}; }
 
     uint notify(const QString &app, const QVariantMap &hints = {}, bool critical = false)
     {
@@ -179,20 +200,61 @@ private Q_SLOTS:
         QCOMPARE(record.index(), QPersistentModelIndex(row));
     }
 
+    void soundHintsOfABurstStayWithTheirNotifications_data()
+    {
+        QTest::addColumn<bool>("sameSummary");
+        QTest::newRow("summaries apart") << false;
+        QTest::newRow("one summary") << true;
+    }
     void soundHintsOfABurstStayWithTheirNotifications()
     {
+        QFETCH(bool, sameSummary);
         QList<QDBusPendingCall> calls;
         for (int i = 0; i < 30; ++i) {
-            const QVariantMap hints = i % 3 == 0 ? QVariantMap() : QVariantMap {{QStringLiteral("sound-name"), QStringLiteral("sound-%1").arg(i)}};
-            calls << sendNotify(QStringLiteral("Burst"), hints, false, QStringLiteral("burst %1").arg(i));
+            const QVariantMap hints = i % 3 == 0 ? QVariantMap() : sound(QStringLiteral("sound-%1").arg(i));
+            const QString summary = sameSummary ? QStringLiteral("burst") : QStringLiteral("burst %1").arg(i);
+            calls << sendCall(QStringLiteral("Burst"), 0, summary, QStringLiteral("item %1").arg(i), hints);
         }
         QTRY_COMPARE_WITH_TIMEOUT(notifications->rowCount(), 30, 10000);
         for (int row = 0; row < notifications->rowCount(); ++row) {
             const QModelIndex index = notifications->index(row, 0);
-            const int i = index.data(Qt::DisplayRole).toString().section(QLatin1Char(' '), 1).toInt();
+            // The server wraps bodies in markup.
+            const int i = QRegularExpression(QStringLiteral("item (\\d+)")).match(index.data(N::BodyRole).toString()).captured(1).toInt();
             const Notification record = Notification::createFromIndex(index, *notifications, QModelIndex());
             QCOMPARE(record.soundName(), i % 3 == 0 ? QString() : QStringLiteral("sound-%1").arg(i));
         }
+    }
+
+    void refusedCallLeavesNoHintsBehind()
+    {
+        // An exact repeat within a second is refused by the server; the next
+        // notification of the same summary, from another application, must
+        // not take the refused call's hints.
+        const uint first = idOf(sendCall(QStringLiteral("Repeater"), 0, QStringLiteral("Same"), QStringLiteral("Body"), sound(QStringLiteral("first"))));
+        const uint repeat = idOf(sendCall(QStringLiteral("Repeater"), 0, QStringLiteral("Same"), QStringLiteral("Body"), sound(QStringLiteral("repeat"))));
+        const uint other = idOf(sendCall(QStringLiteral("Other"), 0, QStringLiteral("Same"), QStringLiteral("Other body"), sound(QStringLiteral("other"))));
+        const uint later = idOf(sendCall(QStringLiteral("Other"), 0, QStringLiteral("Same"), QStringLiteral("Later body"), {}));
+        QVERIFY(first > 0 && other > 0 && later > 0);
+        QCOMPARE(repeat, 0u);
+        QTRY_COMPARE_WITH_TIMEOUT(notifications->rowCount(), 3, 5000);
+        QCOMPARE(soundNameOf(first), QStringLiteral("first"));
+        QCOMPARE(soundNameOf(other), QStringLiteral("other"));
+        QCOMPARE(soundNameOf(later), QString());
+    }
+
+    void replacementTakesTheNewHints()
+    {
+        const uint id = idOf(sendCall(QStringLiteral("Replacer"), 0, QStringLiteral("Progress"), QStringLiteral("one"), sound(QStringLiteral("old"))));
+        QVERIFY(id > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(id).isValid(), 5000);
+        QCOMPARE(soundNameOf(id), QStringLiteral("old"));
+        QCOMPARE(idOf(sendCall(QStringLiteral("Replacer"), id, QStringLiteral("Progress"), QStringLiteral("two"), sound(QStringLiteral("new")))), id);
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(id).data(N::BodyRole).toString().contains(QStringLiteral("two")), 5000);
+        QCOMPARE(soundNameOf(id), QStringLiteral("new"));
+        QCOMPARE(idOf(sendCall(QStringLiteral("Replacer"), id, QStringLiteral("Progress"), QStringLiteral("three"), {})), id);
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(id).data(N::BodyRole).toString().contains(QStringLiteral("three")), 5000);
+        QCOMPARE(soundNameOf(id), QString());
+        QCOMPARE(notifications->rowCount(), 1);
     }
 
     void groupingEndToEnd()
