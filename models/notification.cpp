@@ -176,14 +176,17 @@ Notification Notification::createFromIndex(const QModelIndex &index, Notificatio
     d->timeout = static_cast<int>(index.data(Notifications::TimeoutRole).toUInt());
     d->configurable = index.data(Notifications::ConfigurableRole).toBool();
     d->configureActionLabel = index.data(Notifications::ConfigureActionLabelRole).toString();
-    // The linked model has no hints role; the hints store captured them as the notification arrived.
-    if (const NotificationHintsStore *store = NotificationHintsStore::instance()) {
-        notification.readSoundHints(store->hints(d->id));
-    }
     d->expired = index.data(Notifications::ExpiredRole).toBool();
     d->dismissed = index.data(Notifications::DismissedRole).toBool();
     d->read = index.data(Notifications::ReadRole).toBool();
     d->isJob = index.data(Notifications::TypeRole).toInt() == Notifications::JobType;
+    // The linked model has no hints role; the hints store captured them as
+    // the notification arrived. Jobs are numbered apart from notifications
+    // and carry no hints.
+    const NotificationHintsStore *store = NotificationHintsStore::instance();
+    if (store && !d->isJob) {
+        notification.readSoundHints(store->hints(d->id));
+    }
     if (d->isJob) {
         d->percentage = index.data(Notifications::PercentageRole).toInt();
         d->errorId = index.data(Notifications::JobErrorRole).toInt();

@@ -367,6 +367,27 @@ private Q_SLOTS:
         QCOMPARE(local.count(), paired ? 1 : 0);
     }
 
+    void jobRowsReadNoNotificationHints()
+    {
+        // Job ids and notification ids are counted apart: the first job and
+        // the first notification both have id 1.
+        NotificationHintsStore store;
+        store.start();
+        QCOMPARE(NotificationHintsStore::instance(), &store);
+        store.notifyCallReceived(QStringLiteral("S"), 0, soundHint(QStringLiteral("bell")));
+        store.notificationAdded(1, QStringLiteral("S"), false);
+        source->add(QStringLiteral("*A"));
+        source->add(QStringLiteral("A"));
+        source->item(1)->setData(1u, N::IdRole);
+        source->item(0)->setData(1u, N::IdRole);
+        const Notification job = Notification::createFromIndex(source->index(1, 0), *notifications, {});
+        QVERIFY(job.isJob());
+        QCOMPARE(job.soundName(), QString());
+        const Notification plain = Notification::createFromIndex(source->index(0, 0), *notifications, {});
+        QVERIFY(!plain.isJob());
+        QCOMPARE(plain.soundName(), QStringLiteral("bell"));
+    }
+
     void copyAndMove()
     {
         Notification original;
