@@ -22,6 +22,7 @@ public:
     int notificationsLimit = 1000;
     // Rows already handed to close(); the model removes them a little later.
     QSet<QPersistentModelIndex> closing;
+    bool limitCheckQueued = false;
 };
 
 NotificationProxyModel::NotificationProxyModel(QObject *parent)
@@ -65,8 +66,8 @@ void NotificationProxyModel::setSourceModel(QAbstractItemModel *model)
     d->descendantsModel->setSourceModel(d->sortFilterModel);
 
     QSortFilterProxyModel::setSourceModel(d->descendantsModel);
-    connect(d->descendantsModel, &QAbstractItemModel::rowsInserted, this, &NotificationProxyModel::ifOverLimited);
-    connect(d->sortFilterModel->categoryModel(), &QAbstractItemModel::rowsInserted, this, &NotificationProxyModel::ifOverLimited);
+    connect(d->descendantsModel, &QAbstractItemModel::rowsInserted, this, &NotificationProxyModel::queueLimitCheck);
+    connect(d->sortFilterModel->categoryModel(), &QAbstractItemModel::rowsInserted, this, &NotificationProxyModel::queueLimitCheck);
 
     // An open group that disappears leaves the view on the top level.
     auto groupGone = [this] {
@@ -185,8 +186,21 @@ bool NotificationProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &
     return d->currentGroup.isValid() ? inGroup : !inGroup;
 }
 
+void NotificationProxyModel::queueLimitCheck()
+{
+    // Closing rows removes some of them at once (finished jobs), which must
+    // not happen while the models of the chain are still handling the
+    // insertion. A burst of insertions queues one check.
+    if (d->limitCheckQueued) {
+        return;
+    }
+    d->limitCheckQueued = true;
+    QMetaObject::invokeMethod(this, &NotificationProxyModel::ifOverLimited, Qt::QueuedConnection);
+}
+
 void NotificationProxyModel::ifOverLimited()
 {
+    d->limitCheckQueued = false;
     if (!d->notificationsModel || d->notificationsLimit <= 0) {
         return;
     }

@@ -17,6 +17,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardItemModel>
@@ -84,6 +85,27 @@ private:
             qWarning() << reply.error();
         }
         return reply.value();
+    }
+
+    // Starts a job the way a file manager does; returns its object path.
+    QString requestJob(const QString &app)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.kuiserver"), QStringLiteral("/JobViewServer"), QStringLiteral("org.kde.JobViewServer"), QStringLiteral("requestView"));
+        call << app << QStringLiteral("edit-copy") << 3;
+        QDBusPendingReply<QDBusObjectPath> reply = client().asyncCall(call);
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(reply.isFinished(), 5000); }();
+        if (reply.isError()) {
+            qWarning() << reply.error();
+        }
+        return reply.value().path();
+    }
+
+    QDBusPendingCall jobCall(const QString &jobPath, const QString &method, const QVariantList &arguments)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kuiserver"), jobPath, QStringLiteral("org.kde.JobViewV2"), method);
+        call.setArguments(arguments);
+        return client().asyncCall(call);
     }
 
     void closeNotification(uint id)
@@ -360,21 +382,7 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i) {
             notify(QStringLiteral("Copier"));
         }
-        QStringList jobs;
-        for (int i = 0; i < 2; ++i) {
-            QDBusMessage call = QDBusMessage::createMethodCall(
-                QStringLiteral("org.kde.kuiserver"), QStringLiteral("/JobViewServer"), QStringLiteral("org.kde.JobViewServer"), QStringLiteral("requestView"));
-            call << QStringLiteral("Copier") << QStringLiteral("edit-copy") << 3;
-            QDBusPendingReply<QDBusObjectPath> reply = client().asyncCall(call);
-            QTRY_VERIFY_WITH_TIMEOUT(reply.isFinished(), 5000);
-            QVERIFY2(!reply.isError(), qPrintable(reply.error().message()));
-            jobs << reply.value().path();
-        }
-        auto jobCall = [this](const QString &jobPath, const QString &method, const QVariantList &arguments) {
-            QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kuiserver"), jobPath, QStringLiteral("org.kde.JobViewV2"), method);
-            call.setArguments(arguments);
-            return client().asyncCall(call);
-        };
+        const QStringList jobs {requestJob(QStringLiteral("Copier")), requestJob(QStringLiteral("Copier"))};
         jobCall(jobs.at(0), QStringLiteral("setPercent"), {30u});
         jobCall(jobs.at(1), QStringLiteral("setPercent"), {70u});
         jobCall(jobs.at(1), QStringLiteral("setTotalAmount"), {qulonglong(1000), QStringLiteral("bytes")});
@@ -455,6 +463,35 @@ private Q_SLOTS:
         }
         QVERIFY(rowOf(last).isValid());
         QCOMPARE(category()->rowCount() > 0, true);
+    }
+
+    void trimmingClosesFinishedJobs()
+    {
+        // Closing a finished job removes its row at once, while the chain may
+        // still be handling the insertion that reached the limit.
+        proxy->setNotificationsLimit(4);
+        const QStringList jobs {requestJob(QStringLiteral("Copier")), requestJob(QStringLiteral("Copier"))};
+        QTRY_COMPARE_WITH_TIMEOUT(notifications->rowCount(), 2, 5000);
+        for (const QString &job : jobs) {
+            QVERIFY(!job.isEmpty());
+            // A finished job with a destination stays in the store.
+            jobCall(job, QStringLiteral("setDestUrl"), {QVariant::fromValue(QDBusVariant(QStringLiteral("file:///tmp/copied")))});
+            jobCall(job, QStringLiteral("setTotalAmount"), {qulonglong(10), QStringLiteral("files")});
+            jobCall(job, QStringLiteral("setProcessedAmount"), {qulonglong(10), QStringLiteral("files")});
+            jobCall(job, QStringLiteral("terminate"), {QString()});
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(notifications->rowCount(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(notifications->activeJobsCount(), 0, 5000);
+        const uint first = notify(QStringLiteral("Mail"));
+        QTRY_COMPARE_WITH_TIMEOUT(notifications->rowCount(), 3, 5000);
+        const uint second = notify(QStringLiteral("Mail"));
+        // The store reached its limit: rows 4 down to 2, the two finished
+        // jobs, go.
+        QTRY_COMPARE_WITH_TIMEOUT(notifications->rowCount(), 2, 5000);
+        QVERIFY(rowOf(first).isValid());
+        QVERIFY(rowOf(second).isValid());
+        QCOMPARE(category()->rowCount(), 2);
+        QCOMPARE(proxy->rowCount(), 2);
     }
 };
 
