@@ -53,6 +53,8 @@ public:
 
     QHash<QString, int> jobsCount;
     QHash<QString, int> completedJobsCount;
+    // The job rows counted in completedJobsCount, with the key they were counted under.
+    QHash<QPersistentModelIndex, QString> completedJobs;
     QHash<QString, int> jobsPecentages;
     QVector<Entry *> groups;
     QHash<QString, unsigned int> appsNotificationsCount;
@@ -327,6 +329,15 @@ public:
 
     void countRemoval(const QModelIndex &index)
     {
+        // A job counted as completed when it stopped leaves that count.
+        const auto completed = completedJobs.find(QPersistentModelIndex(index));
+        if (completed != completedJobs.end()) {
+            auto it = completedJobsCount.find(*completed);
+            if (it != completedJobsCount.end() && --*it <= 0) {
+                completedJobsCount.erase(it);
+            }
+            completedJobs.erase(completed);
+        }
         if (!groupingCriticalUrgency && isCritical(index)) {
             return;
         }
@@ -353,10 +364,6 @@ public:
                 } else {
                     --*it;
                 }
-            }
-            // A stopped job was counted as completed when it stopped.
-            if (index.data(Notifications::JobStateRole).toInt() == Notifications::JobStateStopped) {
-                decrement(completedJobsCount);
             }
         }
     }
@@ -789,9 +796,14 @@ void NotificationCategoryProxyModel::onDataChanged(const QModelIndex &topLeft, c
         if (entry && entry->rows.first() == row) {
             d->describe(entry);
         }
-        if (roles.contains(Notifications::JobStateRole) && source.data(Notifications::TypeRole).toInt() == Notifications::JobType &&
+        if (stateChanged && source.data(Notifications::TypeRole).toInt() == Notifications::JobType &&
             source.data(Notifications::JobStateRole).toInt() == Notifications::JobStateStopped) {
-            ++d->completedJobsCount[getAppsSourceName(source)];
+            const QPersistentModelIndex job(source);
+            if (!d->completedJobs.contains(job)) {
+                const QString key = getAppsSourceName(source);
+                d->completedJobs.insert(job, key);
+                ++d->completedJobsCount[key];
+            }
         }
         const QModelIndex parentIndex = index.parent();
         if (parentIndex.isValid()) {
@@ -819,6 +831,7 @@ void NotificationCategoryProxyModel::onModelReset()
     d->sourceResetting = false;
     d->jobsCount.clear();
     d->completedJobsCount.clear();
+    d->completedJobs.clear();
     d->jobsPecentages.clear();
     d->appsNotificationsCount.clear();
     d->setupGroups();

@@ -189,6 +189,57 @@ private Q_SLOTS:
         QCOMPARE(model->rowCount(), 1);
     }
 
+    void completedJobsFollowTheirJobs_data()
+    {
+        QTest::addColumn<bool>("allRoles");
+        QTest::newRow("state role named") << false;
+        QTest::newRow("no roles named") << true;
+    }
+    void completedJobsFollowTheirJobs()
+    {
+        QFETCH(bool, allRoles);
+        addAll(QStringLiteral("A A A A"));
+        QStandardItem *first = source->add(QStringLiteral("*A"));
+        QStandardItem *second = source->add(QStringLiteral("*A"));
+        const QModelIndex group = model->index(0, 0);
+        auto completed = [&] { return group.data(NotificationCategoryProxyModel::GroupCompletedJobsCountRole).toInt(); };
+        auto announceAll = [this](QStandardItem *item) {
+            const QModelIndex index = source->indexFromItem(item);
+            Q_EMIT source->dataChanged(index, index);
+        };
+        QCOMPARE(completed(), 0);
+
+        // The first job stops; a change naming no roles covers the state too.
+        if (allRoles) {
+            source->blockSignals(true);
+            first->setData(N::JobStateStopped, N::JobStateRole);
+            source->blockSignals(false);
+            announceAll(first);
+        } else {
+            first->setData(N::JobStateStopped, N::JobStateRole);
+        }
+        QCOMPARE(completed(), 1);
+        // Another change of a stopped job counts nothing more.
+        announceAll(first);
+        QCOMPARE(completed(), 1);
+
+        // The running job leaves: the finished one stays counted.
+        source->removeRow(source->indexFromItem(second).row());
+        QCOMPARE(group.data(NotificationCategoryProxyModel::GroupJobsCountRole).toInt(), 1);
+        QCOMPARE(completed(), 1);
+
+        // A job that stopped unannounced was never counted, so its removal takes nothing.
+        QStandardItem *third = source->add(QStringLiteral("*A"));
+        source->blockSignals(true);
+        third->setData(N::JobStateStopped, N::JobStateRole);
+        source->blockSignals(false);
+        source->removeRow(source->indexFromItem(third).row());
+        QCOMPARE(completed(), 1);
+
+        source->removeRow(source->indexFromItem(first).row());
+        QCOMPARE(completed(), 0);
+    }
+
     void dataChangeReachesRowAndGroup()
     {
         addAll(QStringLiteral("A A A A A A B"));
