@@ -44,9 +44,17 @@ void NotificationProxyModel::setSourceModel(QAbstractItemModel *model)
         return;
     }
 
-    // Take down a previous chain.
+    // Take down a previous chain: its models and everything connected to the
+    // previous notification model.
     QSortFilterProxyModel::setSourceModel(nullptr);
+    if (d->notificationsModel) {
+        disconnect(d->notificationsModel, nullptr, this, nullptr);
+    }
     delete d->descendantsModel;
+    if (d->sortFilterModel) {
+        // Takes its category model, a child of the notification model, with it.
+        d->sortFilterModel->setSourceModel(nullptr);
+    }
     delete d->sortFilterModel;
     d->currentGroup = QPersistentModelIndex();
     d->groupShown = false;

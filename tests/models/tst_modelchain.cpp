@@ -199,6 +199,36 @@ private Q_SLOTS:
         QCOMPARE(other.activeJobsCountCurrentGroup(), 0);
     }
 
+    void switchingTheSourceLeavesTheOldModelAlone()
+    {
+        notify(QStringLiteral("Mail"));
+        notify(QStringLiteral("Chat"));
+        QTRY_COMPARE_WITH_TIMEOUT(notifications->rowCount(), 2, 5000);
+        N first;
+        first.setShowExpired(true);
+        first.setShowDismissed(false);
+        first.setShowNotifications(true);
+        first.setShowJobs(true);
+        first.setUrgencies(N::LowUrgency | N::NormalUrgency | N::CriticalUrgency);
+        QTRY_COMPARE_WITH_TIMEOUT(first.rowCount(), 2, 5000);
+
+        NotificationProxyModel switched;
+        QAbstractItemModelTester tester(&switched, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        switched.setSourceModel(&first);
+        QCOMPARE(switched.rowCount(), 2);
+        switched.setSourceModel(notifications);
+        QCOMPARE(switched.notificationsModel(), notifications);
+        // Nothing of the first chain is left over the first model.
+        QVERIFY(first.findChildren<NotificationCategoryProxyModel *>().isEmpty());
+        QVERIFY(first.findChildren<NotificationSortFilterProxyModel *>().isEmpty());
+
+        // The first model loses its rows; the new chain is not affected.
+        first.setShowNotifications(false);
+        QCOMPARE(first.rowCount(), 0);
+        QCOMPARE(switched.rowCount(), 2);
+        QCOMPARE(switched.sortFilterModel()->categoryModel()->rowCount(), 2);
+    }
+
     void soundHintsReachTheRecord()
     {
         const uint id = notify(QStringLiteral("Player"),
