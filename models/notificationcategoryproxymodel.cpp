@@ -375,6 +375,9 @@ public:
             return false;
         }
         const QString key = entry->key;
+        if (!jobsCount.contains(key)) {
+            return false;
+        }
         int sum = 0;
         for (int row : qAsConst(entry->rows)) {
             const QModelIndex index = sourceIndex(row);
