@@ -179,6 +179,10 @@ public:
         if (!silent) {
             q->endInsertRows();
             Q_EMIT q->dataChanged(top, top);
+            if (entry->rows.size() > 2) {
+                // The children's group size changed with it.
+                Q_EMIT q->dataChanged(q->index(0, 0, top), q->index(entry->rows.size() - 1, 0, top), {Notifications::GroupChildrenCountRole});
+            }
         }
     }
 

@@ -44,6 +44,20 @@ private:
         QCOMPARE(mapped, source->rowCount());
     }
 
+    // Whether the spy saw a change of the rows first..last under `parent` naming exactly `roles`.
+    static bool sawChange(const QSignalSpy &spy, const QModelIndex &parent, int first, int last, const QVector<int> &roles)
+    {
+        for (const QList<QVariant> &arguments : spy) {
+            const QModelIndex topLeft = arguments.at(0).toModelIndex();
+            const QModelIndex bottomRight = arguments.at(1).toModelIndex();
+            if (topLeft.parent() == parent && bottomRight.parent() == parent && topLeft.row() == first && bottomRight.row() == last &&
+                arguments.at(2).value<QVector<int>>() == roles) {
+                return true;
+            }
+        }
+        return false;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -125,7 +139,10 @@ private Q_SLOTS:
         QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
         source->removeRow(0); // the newest A
         QCOMPARE(layoutOf(*model), QStringLiteral("B A[5]"));
-        QVERIFY(!changed.isEmpty());
+        // The group row and its remaining children, whose group size changed.
+        const QModelIndex group = model->index(1, 0);
+        QVERIFY(sawChange(changed, QModelIndex(), 1, 1, {}));
+        QVERIFY(sawChange(changed, group, 0, 4, {N::GroupChildrenCountRole}));
         checkMapping();
         source->removeRows(0, 3);
         QCOMPARE(layoutOf(*model), QStringLiteral("B A[2]"));
@@ -142,6 +159,19 @@ private Q_SLOTS:
         source->add(QStringLiteral("A"));
         QCOMPARE(layoutOf(*model), QStringLiteral("B A[6]"));
         checkMapping();
+    }
+
+    void joiningChildAnnouncesTheGroupSize()
+    {
+        addAll(QStringLiteral("B A A A A A A"));
+        QCOMPARE(layoutOf(*model), QStringLiteral("B A[6]"));
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        source->add(QStringLiteral("A"));
+        QCOMPARE(layoutOf(*model), QStringLiteral("B A[7]"));
+        const QModelIndex group = model->index(1, 0);
+        QVERIFY(sawChange(changed, QModelIndex(), 1, 1, {}));
+        QVERIFY(sawChange(changed, group, 0, 6, {N::GroupChildrenCountRole}));
+        QCOMPARE(model->index(0, 0, group).data(N::GroupChildrenCountRole).toInt(), 7);
     }
 
     void insertionInTheMiddle()
