@@ -73,6 +73,16 @@ void NotificationProxyModel::setSourceModel(QAbstractItemModel *model)
     d->descendantsModel = new KDescendantsProxyModel(notifications);
     d->descendantsModel->setSourceModel(d->sortFilterModel);
 
+    // The flattening model inserts its new rows before its reset is over,
+    // which this model's filtering cannot follow: it lets go of the
+    // flattening model for the length of the reset (these connections come
+    // before its own). A reset also closes the open group.
+    connect(d->descendantsModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        d->currentGroup = QPersistentModelIndex();
+        d->groupShown = false;
+        QSortFilterProxyModel::setSourceModel(nullptr);
+    });
+    connect(d->descendantsModel, &QAbstractItemModel::modelReset, this, [this] { QSortFilterProxyModel::setSourceModel(d->descendantsModel); });
     QSortFilterProxyModel::setSourceModel(d->descendantsModel);
     connect(d->descendantsModel, &QAbstractItemModel::rowsInserted, this, &NotificationProxyModel::queueLimitCheck);
     connect(d->sortFilterModel->categoryModel(), &QAbstractItemModel::rowsInserted, this, &NotificationProxyModel::queueLimitCheck);
@@ -85,7 +95,6 @@ void NotificationProxyModel::setSourceModel(QAbstractItemModel *model)
         }
     };
     connect(d->descendantsModel, &QAbstractItemModel::rowsRemoved, this, groupGone);
-    connect(d->descendantsModel, &QAbstractItemModel::modelReset, this, groupGone);
     connect(d->notificationsModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex &parent, int first, int last) {
         if (d->closing.isEmpty() || parent.isValid()) {
             return;

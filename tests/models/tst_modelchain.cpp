@@ -20,6 +20,7 @@
 #include <QDBusVariant>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -405,6 +406,42 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(notifications->rowCount(), 1, 5000);
         QCOMPARE(proxy->rowCount(), 1);
         QCOMPARE(proxy->index(0, 0).data(N::ApplicationNameRole).toString(), QStringLiteral("Chat"));
+    }
+
+    void sourceResetLeavesTheOpenGroup()
+    {
+        for (int i = 0; i < 6; ++i) {
+            notify(QStringLiteral("Mail"));
+        }
+        const uint chat = notify(QStringLiteral("Chat"));
+        QTRY_COMPARE_WITH_TIMEOUT(proxy->rowCount(), 2, 5000);
+        proxy->showGroupNotifications(proxy->index(1, 0));
+        QCOMPARE(proxy->rowCount(), 6);
+
+        // Switching the notification model's grouping rebuilds it with a reset.
+        QSignalSpy reset(notifications, &QAbstractItemModel::modelReset);
+        notifications->setGroupMode(N::GroupApplicationsFlat);
+        notifications->setGroupMode(N::GroupDisabled);
+        QVERIFY(!reset.isEmpty());
+        QCOMPARE(notifications->rowCount(), 7);
+        // The open group is closed; grouping counts start anew after a
+        // reset, so the top level shows every notification.
+        QVERIFY(!proxy->currentGroup().isValid());
+        QCOMPARE(proxy->rowCount(), 7);
+        QCOMPARE(proxy->index(0, 0).data(N::IdRole).toUInt(), chat);
+        for (int row = 0; row < proxy->rowCount(); ++row) {
+            QVERIFY(!proxy->index(row, 0).data(N::IsInGroupRole).toBool());
+            QCOMPARE(proxy->mapToSourceProxy(proxy->index(row, 0)).model(), notifications);
+        }
+        // The sixth new notification of Mail groups all of them again.
+        for (int i = 0; i < 6; ++i) {
+            notify(QStringLiteral("Mail"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(proxy->rowCount(), 2, 5000);
+        const QModelIndex group = proxy->index(0, 0);
+        QVERIFY(group.data(N::IsGroupRole).toBool());
+        QCOMPARE(group.data(N::GroupChildrenCountRole).toInt(), 12);
+        QCOMPARE(proxy->index(1, 0).data(N::IdRole).toUInt(), chat);
     }
 
     void jobsInAGroup()
