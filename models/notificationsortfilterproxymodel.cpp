@@ -305,6 +305,9 @@ void NotificationSortFilterProxyModel::updateExpandedGroups(const QPersistentMod
 
 void NotificationSortFilterProxyModel::emitGroupDataChanged(const QModelIndex &index)
 {
+    if (!index.isValid() || index.model() != this) {
+        return;
+    }
     const QVector<int> roles {Notifications::ExpandedGroupChildrenCountRole, Notifications::IsGroupExpandedRole};
     Q_EMIT dataChanged(index, index, roles);
     const int children = rowCount(index);
