@@ -529,7 +529,20 @@ private Q_SLOTS:
             QVERIFY(id < lowestKept);
         }
         QVERIFY(rowOf(last).isValid());
-        QCOMPARE(category()->rowCount() > 0, true);
+        // What is left groups per application: seven groups and the last row.
+        QCOMPARE(category()->rowCount(), 8);
+        QCOMPARE(proxy->rowCount(), 8);
+        int grouped = 0;
+        for (int row = 0; row < category()->rowCount(); ++row) {
+            const QModelIndex top = category()->index(row, 0);
+            if (top.data(N::ApplicationNameRole).toString() == QLatin1String("Last")) {
+                QVERIFY(!top.data(N::IsGroupRole).toBool());
+                continue;
+            }
+            QVERIFY(top.data(N::IsGroupRole).toBool());
+            grouped += category()->rowCount(top);
+        }
+        QCOMPARE(grouped, 499);
     }
 
     void trimmingClosesFinishedJobs()
