@@ -19,8 +19,8 @@ private:
 
     void addAll(const QString &rows)
     {
-        for (const QString &spec : rows.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            source->add(spec);
+        for (const QString &notation : rows.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            source->add(notation);
         }
     }
     // Every row of the grouped model maps to a source row and back.
