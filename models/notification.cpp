@@ -1,6 +1,7 @@
 #include "notification.h"
 #include "notificationcategoryproxymodel.h"
 #include "notificationhintsstore.h"
+#include "notificationvalues_p.h"
 
 #include <notificationmanager/job.h>
 
@@ -63,16 +64,6 @@ public:
 
 namespace {
 const QString otherEntry = QStringLiteral("@other");
-
-Notifications::Urgency urgencyFrom(const QVariant &value)
-{
-    if (value.userType() == qMetaTypeId<Notifications::Urgency>()) {
-        return value.value<Notifications::Urgency>();
-    }
-    bool ok = false;
-    const int urgency = value.toInt(&ok);
-    return ok ? static_cast<Notifications::Urgency>(urgency) : static_cast<Notifications::Urgency>(0);
-}
 
 Notifications::JobState jobStateFrom(const QVariant &value)
 {
@@ -172,7 +163,7 @@ Notification Notification::createFromIndex(const QModelIndex &index, Notificatio
     d->hasDefaultAction = index.data(Notifications::HasDefaultActionRole).toBool();
     d->defaultActionLabel = index.data(Notifications::DefaultActionLabelRole).toString();
     d->urls = stringListToUrlList(index.data(Notifications::UrlsRole).toStringList());
-    d->urgency = urgencyFrom(index.data(Notifications::UrgencyRole));
+    d->urgency = NotificationValues::urgencyOf(index.data(Notifications::UrgencyRole));
     d->timeout = static_cast<int>(index.data(Notifications::TimeoutRole).toUInt());
     d->configurable = index.data(Notifications::ConfigurableRole).toBool();
     d->configureActionLabel = index.data(Notifications::ConfigureActionLabelRole).toString();

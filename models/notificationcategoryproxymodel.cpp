@@ -1,4 +1,5 @@
 #include "notificationcategoryproxymodel.h"
+#include "notificationvalues_p.h"
 
 #include <notificationmanager/notifications.h>
 
@@ -21,16 +22,6 @@ struct Entry
     QString key;
     bool groupable = false;
 };
-
-int urgencyValue(const QVariant &value)
-{
-    if (value.userType() == qMetaTypeId<Notifications::Urgency>()) {
-        return value.value<Notifications::Urgency>();
-    }
-    bool ok = false;
-    const int urgency = value.toInt(&ok);
-    return ok ? urgency : 0;
-}
 
 QString groupingKey(const QString &applicationName, const QString &desktopEntry, const QString &originName)
 {
@@ -73,7 +64,7 @@ public:
 
     QModelIndex sourceIndex(int row) const { return source() ? source()->index(row, 0) : QModelIndex(); }
 
-    bool isCritical(const QModelIndex &index) const { return urgencyValue(index.data(Notifications::UrgencyRole)) == Notifications::CriticalUrgency; }
+    bool isCritical(const QModelIndex &index) const { return NotificationValues::isCritical(index); }
 
     bool isGroupable(const QModelIndex &index) const
     {
@@ -407,11 +398,8 @@ public:
             return false;
         case Notifications::CreatedRole:
             return sourceIndex(entry->rows.last()).data(Notifications::CreatedRole);
-        case Notifications::UpdatedRole: {
-            const QModelIndex last = sourceIndex(entry->rows.last());
-            const QDateTime updated = last.data(Notifications::UpdatedRole).toDateTime();
-            return updated.isValid() ? updated : last.data(Notifications::CreatedRole).toDateTime();
-        }
+        case Notifications::UpdatedRole:
+            return NotificationValues::updatedOrCreated(sourceIndex(entry->rows.last()));
         case Notifications::DesktopEntryRole:
         case Notifications::NotifyRcNameRole:
         case Notifications::OriginNameRole:
