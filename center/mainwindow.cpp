@@ -60,14 +60,15 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     }
     connect(qApp, &QGuiApplication::primaryScreenChanged, this, &MainWindow::hide);
 
+    // The hints store must see each notification before the model does,
+    // from the first one the server accepts.
+    m_hintsStore = new NotificationHintsStore(this);
+    m_hintsStore->start();
+
     m_serverThread = new DBusServerThread(nullptr);
     m_serverThread->start(QThread::InheritPriority);
     m_serverThread->setPriority(QThread::HighPriority);
     m_serverThread->waitForInitialization();
-
-    // The hints store must see each notification before the model does.
-    m_hintsStore = new NotificationHintsStore(this);
-    m_hintsStore->start();
 
     m_notificationsModel = new Notifications(nullptr);
     m_serverThread->emitNotificationsModelConnected();

@@ -1,6 +1,7 @@
 #include "notification.h"
 #include "notificationcategoryproxymodel.h"
 #include "notificationhintsstore.h"
+#include "notificationvalues_p.h"
 
 #include <notificationmanager/job.h>
 
@@ -63,16 +64,6 @@ public:
 
 namespace {
 const QString otherEntry = QStringLiteral("@other");
-
-Notifications::Urgency urgencyFrom(const QVariant &value)
-{
-    if (value.userType() == qMetaTypeId<Notifications::Urgency>()) {
-        return value.value<Notifications::Urgency>();
-    }
-    bool ok = false;
-    const int urgency = value.toInt(&ok);
-    return ok ? static_cast<Notifications::Urgency>(urgency) : static_cast<Notifications::Urgency>(0);
-}
 
 Notifications::JobState jobStateFrom(const QVariant &value)
 {
@@ -172,18 +163,21 @@ Notification Notification::createFromIndex(const QModelIndex &index, Notificatio
     d->hasDefaultAction = index.data(Notifications::HasDefaultActionRole).toBool();
     d->defaultActionLabel = index.data(Notifications::DefaultActionLabelRole).toString();
     d->urls = stringListToUrlList(index.data(Notifications::UrlsRole).toStringList());
-    d->urgency = urgencyFrom(index.data(Notifications::UrgencyRole));
+    d->urgency = NotificationValues::urgencyOf(index.data(Notifications::UrgencyRole));
     d->timeout = static_cast<int>(index.data(Notifications::TimeoutRole).toUInt());
     d->configurable = index.data(Notifications::ConfigurableRole).toBool();
     d->configureActionLabel = index.data(Notifications::ConfigureActionLabelRole).toString();
-    // The linked model has no hints role; the hints store captured them as the notification arrived.
-    if (const NotificationHintsStore *store = NotificationHintsStore::instance()) {
-        notification.readSoundHints(store->hints(d->id));
-    }
     d->expired = index.data(Notifications::ExpiredRole).toBool();
     d->dismissed = index.data(Notifications::DismissedRole).toBool();
     d->read = index.data(Notifications::ReadRole).toBool();
     d->isJob = index.data(Notifications::TypeRole).toInt() == Notifications::JobType;
+    // The linked model has no hints role; the hints store captured them as
+    // the notification arrived. Jobs are numbered apart from notifications
+    // and carry no hints.
+    const NotificationHintsStore *store = NotificationHintsStore::instance();
+    if (store && !d->isJob) {
+        notification.readSoundHints(store->hints(d->id));
+    }
     if (d->isJob) {
         d->percentage = index.data(Notifications::PercentageRole).toInt();
         d->errorId = index.data(Notifications::JobErrorRole).toInt();

@@ -1,4 +1,5 @@
 #include "notificationcategoryproxymodel.h"
+#include "notificationvalues_p.h"
 
 #include <notificationmanager/notifications.h>
 
@@ -22,16 +23,6 @@ struct Entry
     bool groupable = false;
 };
 
-int urgencyValue(const QVariant &value)
-{
-    if (value.userType() == qMetaTypeId<Notifications::Urgency>()) {
-        return value.value<Notifications::Urgency>();
-    }
-    bool ok = false;
-    const int urgency = value.toInt(&ok);
-    return ok ? urgency : 0;
-}
-
 QString groupingKey(const QString &applicationName, const QString &desktopEntry, const QString &originName)
 {
     // Length prefixes keep ("ab", "c") and ("a", "bc") apart.
@@ -53,6 +44,8 @@ public:
 
     QHash<QString, int> jobsCount;
     QHash<QString, int> completedJobsCount;
+    // The job rows counted in completedJobsCount, with the key they were counted under.
+    QHash<QPersistentModelIndex, QString> completedJobs;
     QHash<QString, int> jobsPecentages;
     QVector<Entry *> groups;
     QHash<QString, unsigned int> appsNotificationsCount;
@@ -71,7 +64,7 @@ public:
 
     QModelIndex sourceIndex(int row) const { return source() ? source()->index(row, 0) : QModelIndex(); }
 
-    bool isCritical(const QModelIndex &index) const { return urgencyValue(index.data(Notifications::UrgencyRole)) == Notifications::CriticalUrgency; }
+    bool isCritical(const QModelIndex &index) const { return NotificationValues::isCritical(index); }
 
     bool isGroupable(const QModelIndex &index) const
     {
@@ -177,6 +170,10 @@ public:
         if (!silent) {
             q->endInsertRows();
             Q_EMIT q->dataChanged(top, top);
+            if (entry->rows.size() > 2) {
+                // The children's group size changed with it.
+                Q_EMIT q->dataChanged(q->index(0, 0, top), q->index(entry->rows.size() - 1, 0, top), {Notifications::GroupChildrenCountRole});
+            }
         }
     }
 
@@ -327,6 +324,15 @@ public:
 
     void countRemoval(const QModelIndex &index)
     {
+        // A job counted as completed when it stopped leaves that count.
+        const auto completed = completedJobs.find(QPersistentModelIndex(index));
+        if (completed != completedJobs.end()) {
+            auto it = completedJobsCount.find(*completed);
+            if (it != completedJobsCount.end() && --*it <= 0) {
+                completedJobsCount.erase(it);
+            }
+            completedJobs.erase(completed);
+        }
         if (!groupingCriticalUrgency && isCritical(index)) {
             return;
         }
@@ -354,10 +360,6 @@ public:
                     --*it;
                 }
             }
-            // A stopped job was counted as completed when it stopped.
-            if (index.data(Notifications::JobStateRole).toInt() == Notifications::JobStateStopped) {
-                decrement(completedJobsCount);
-            }
         }
     }
 
@@ -368,6 +370,9 @@ public:
             return false;
         }
         const QString key = entry->key;
+        if (!jobsCount.contains(key)) {
+            return false;
+        }
         int sum = 0;
         for (int row : qAsConst(entry->rows)) {
             const QModelIndex index = sourceIndex(row);
@@ -393,11 +398,8 @@ public:
             return false;
         case Notifications::CreatedRole:
             return sourceIndex(entry->rows.last()).data(Notifications::CreatedRole);
-        case Notifications::UpdatedRole: {
-            const QModelIndex last = sourceIndex(entry->rows.last());
-            const QDateTime updated = last.data(Notifications::UpdatedRole).toDateTime();
-            return updated.isValid() ? updated : last.data(Notifications::CreatedRole).toDateTime();
-        }
+        case Notifications::UpdatedRole:
+            return NotificationValues::updatedOrCreated(sourceIndex(entry->rows.last()));
         case Notifications::DesktopEntryRole:
         case Notifications::NotifyRcNameRole:
         case Notifications::OriginNameRole:
@@ -789,9 +791,14 @@ void NotificationCategoryProxyModel::onDataChanged(const QModelIndex &topLeft, c
         if (entry && entry->rows.first() == row) {
             d->describe(entry);
         }
-        if (roles.contains(Notifications::JobStateRole) && source.data(Notifications::TypeRole).toInt() == Notifications::JobType &&
+        if (stateChanged && source.data(Notifications::TypeRole).toInt() == Notifications::JobType &&
             source.data(Notifications::JobStateRole).toInt() == Notifications::JobStateStopped) {
-            ++d->completedJobsCount[getAppsSourceName(source)];
+            const QPersistentModelIndex job(source);
+            if (!d->completedJobs.contains(job)) {
+                const QString key = getAppsSourceName(source);
+                d->completedJobs.insert(job, key);
+                ++d->completedJobsCount[key];
+            }
         }
         const QModelIndex parentIndex = index.parent();
         if (parentIndex.isValid()) {
@@ -819,6 +826,7 @@ void NotificationCategoryProxyModel::onModelReset()
     d->sourceResetting = false;
     d->jobsCount.clear();
     d->completedJobsCount.clear();
+    d->completedJobs.clear();
     d->jobsPecentages.clear();
     d->appsNotificationsCount.clear();
     d->setupGroups();

@@ -6,24 +6,16 @@
 #include <QAtomicPointer>
 #include <QCoreApplication>
 #include <QDBusArgument>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QMap>
-#include <QThread>
+#include <QPointer>
 
+#include <optional>
 #include <utility>
 
-// QtDBus calls these hooks for every incoming method call, in the main
-// thread, before the call is delivered.
-typedef void (*QDBusSpyHook)(const QDBusMessage &);
-Q_DBUS_EXPORT void qDBusAddSpyHook(QDBusSpyHook);
-
 namespace {
-const int maximumPendingCalls = 256;
 QAtomicPointer<NotificationHintsStore> activeStore;
-bool hookInstalled = false;
-
-const QString notificationsInterface = QStringLiteral("org.freedesktop.Notifications");
-const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 const QStringList soundHintKeys {QStringLiteral("sound-name"), QStringLiteral("sound-file"), QStringLiteral("suppress-sound")};
 
 QVariantMap soundHints(const QVariant &argument)
@@ -48,19 +40,17 @@ QVariantMap soundHints(const QVariant &argument)
     return sound;
 }
 
-void spyHook(const QDBusMessage &message)
+// The D-Bus context of the server: the object the server's D-Bus interface
+// is served from, which knows the call it is handling.
+QObject *serverCallContextObject()
 {
-    NotificationHintsStore *store = activeStore.loadAcquire();
-    if (!store || QThread::currentThread() != store->thread() || message.type() != QDBusMessage::MethodCallMessage ||
-        message.member() != QLatin1String("Notify") || message.path() != notificationsPath ||
-        (!message.interface().isEmpty() && message.interface() != notificationsInterface)) {
-        return;
+    const auto children = NotificationManager::Server::self().findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QObject *child : children) {
+        if (child->qt_metacast("QDBusContext")) {
+            return child;
+        }
     }
-    const QVariantList arguments = message.arguments();
-    if (arguments.size() != 8) {
-        return;
-    }
-    store->notifyCallReceived(arguments.at(3).toString(), arguments.at(1).toUInt(), soundHints(arguments.at(6)));
+    return nullptr;
 }
 } // namespace
 
@@ -82,9 +72,25 @@ public:
         uint replacesId = 0;
         QVariantMap hints;
     };
-    // Calls seen and not yet answered by a notification, oldest first.
-    QList<Call> pending;
+    // The call being handled when the server announced a notification.
+    std::optional<Call> pending;
     bool started = false;
+    QPointer<QObject> callContextObject;
+
+    // Hands the "Notify" call the server is handling right now to the store.
+    void takeCurrentCall(NotificationHintsStore *q)
+    {
+        const auto *context = callContextObject ? static_cast<const QDBusContext *>(callContextObject->qt_metacast("QDBusContext")) : nullptr;
+        if (!context || !context->calledFromDBus()) {
+            return;
+        }
+        const QDBusMessage &message = context->message();
+        const QVariantList arguments = message.arguments();
+        if (message.member() != QLatin1String("Notify") || arguments.size() != 8) {
+            return;
+        }
+        q->notifyCallReceived(arguments.at(3).toString(), arguments.at(1).toUInt(), soundHints(arguments.at(6)));
+    }
 
     void remove(uint id)
     {
@@ -127,17 +133,19 @@ void NotificationHintsStore::start()
         return;
     }
     d->started = true;
-    if (!hookInstalled) {
-        qDBusAddSpyHook(spyHook);
-        hookInstalled = true;
-    }
     activeStore.storeRelease(this);
+    d->callContextObject = serverCallContextObject();
+    if (!d->callContextObject) {
+        qWarning("The notification server offers no D-Bus context: sound hints are not available");
+    }
 
     auto &server = NotificationManager::Server::self();
     connect(&server, &NotificationManager::Server::notificationAdded, this, [this](const NotificationManager::Notification &notification) {
+        d->takeCurrentCall(this);
         notificationAdded(notification.id(), notification.summary(), false);
     });
     connect(&server, &NotificationManager::Server::notificationReplaced, this, [this](uint replacedId, const NotificationManager::Notification &notification) {
+        d->takeCurrentCall(this);
         notificationAdded(replacedId, notification.summary(), true);
     });
     connect(&server, &NotificationManager::Server::notificationRemoved, this, [this](uint id, NotificationManager::Server::CloseReason reason) {
@@ -168,39 +176,23 @@ void NotificationHintsStore::setMaximumEntries(int maximum)
 
 void NotificationHintsStore::notifyCallReceived(const QString &summary, uint replacesId, const QVariantMap &hints)
 {
-    d->pending.append({summary, replacesId, hints});
-    while (d->pending.size() > maximumPendingCalls) {
-        d->pending.removeFirst();
-    }
+    d->pending = Private::Call {summary, replacesId, hints};
 }
 
 void NotificationHintsStore::notificationAdded(uint id, const QString &summary, bool replaced)
 {
-    // The server handles calls in the order they arrive. Calls before the
-    // matching one made no notification (the server refused them).
-    int match = -1;
-    for (int i = 0; i < d->pending.size(); ++i) {
-        const Private::Call &call = d->pending.at(i);
-        if (call.summary == summary && (replaced ? call.replacesId == id : true)) {
-            match = i;
-            break;
-        }
-    }
-    if (match < 0) {
-        if (d->pending.isEmpty()) {
-            return;
-        }
-        // The server changed the summary on its way: the oldest call is the one.
-        match = 0;
-    }
-    const QVariantMap hints = d->pending.at(match).hints;
-    d->pending.erase(d->pending.begin(), d->pending.begin() + match + 1);
+    const std::optional<Private::Call> call = std::exchange(d->pending, std::nullopt);
     d->remove(id);
-    if (hints.isEmpty() || d->maximumEntries == 0) {
+    // A notification the latest call did not make gets no hints rather than
+    // somebody else's.
+    if (!call || call->summary != summary || call->replacesId != (replaced ? id : 0u)) {
+        return;
+    }
+    if (call->hints.isEmpty() || d->maximumEntries == 0) {
         return;
     }
     const quint64 serial = d->nextSerial++;
-    d->items.insert(id, {hints, serial});
+    d->items.insert(id, {call->hints, serial});
     d->order.insert(serial, id);
     d->trim();
 }

@@ -10,18 +10,14 @@
 // notification id.
 //
 // The server library keeps no hints on the notifications it hands out. The
-// store therefore watches the incoming "Notify" calls on the session bus
-// connection of this process, which the server is served from: each call is
-// seen before the server handles it, the server handles calls in the order
-// they arrive, and it announces the notification each call made; a call is
-// paired with the first notification of the same summary (calls the server
-// refuses are skipped over that way). Only notifications with sound hints are kept, at most
-// maximumEntries() of them (the oldest go first); entries are dropped when
-// their notification is closed.
-//
-// The watch is a QtDBus spy hook: once installed, QtDBus passes every
-// incoming method call of the process through the main thread before
-// delivering it, which suits a program whose D-Bus objects all live there.
+// server announces each notification while it handles the "Notify" call that
+// made it, in the main thread; the store reads the hints of that call from
+// the server's D-Bus context at that moment. The call is paired with the
+// notification only if it fits it (same summary, and the call's replaced id
+// for a replacement or none for a new notification); notifications made
+// otherwise get no hints. Only notifications with sound hints are kept, at
+// most maximumEntries() of them (the oldest go first); entries are dropped
+// when their notification is closed.
 //
 // One store is active per process; createFromIndex() of Notification reads
 // it through instance().
@@ -43,7 +39,8 @@ public:
     int maximumEntries() const;
     void setMaximumEntries(int maximum);
 
-    // Pairs the hints of a "Notify" call with the notification it made.
+    // The "Notify" call being handled; the next notificationAdded() pairs
+    // with it if it fits and consumes it either way.
     void notifyCallReceived(const QString &summary, uint replacesId, const QVariantMap &hints);
     void notificationAdded(uint id, const QString &summary, bool replaced);
     void notificationRemoved(uint id, bool expired);

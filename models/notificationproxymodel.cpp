@@ -22,6 +22,7 @@ public:
     int notificationsLimit = 1000;
     // Rows already handed to close(); the model removes them a little later.
     QSet<QPersistentModelIndex> closing;
+    bool limitCheckQueued = false;
 };
 
 NotificationProxyModel::NotificationProxyModel(QObject *parent)
@@ -43,9 +44,17 @@ void NotificationProxyModel::setSourceModel(QAbstractItemModel *model)
         return;
     }
 
-    // Take down a previous chain.
+    // Take down a previous chain: its models and everything connected to the
+    // previous notification model.
     QSortFilterProxyModel::setSourceModel(nullptr);
+    if (d->notificationsModel) {
+        disconnect(d->notificationsModel, nullptr, this, nullptr);
+    }
     delete d->descendantsModel;
+    if (d->sortFilterModel) {
+        // Takes its category model, a child of the notification model, with it.
+        d->sortFilterModel->setSourceModel(nullptr);
+    }
     delete d->sortFilterModel;
     d->currentGroup = QPersistentModelIndex();
     d->groupShown = false;
@@ -64,9 +73,19 @@ void NotificationProxyModel::setSourceModel(QAbstractItemModel *model)
     d->descendantsModel = new KDescendantsProxyModel(notifications);
     d->descendantsModel->setSourceModel(d->sortFilterModel);
 
+    // The flattening model inserts its new rows before its reset is over,
+    // which this model's filtering cannot follow: it lets go of the
+    // flattening model for the length of the reset (these connections come
+    // before its own). A reset also closes the open group.
+    connect(d->descendantsModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        d->currentGroup = QPersistentModelIndex();
+        d->groupShown = false;
+        QSortFilterProxyModel::setSourceModel(nullptr);
+    });
+    connect(d->descendantsModel, &QAbstractItemModel::modelReset, this, [this] { QSortFilterProxyModel::setSourceModel(d->descendantsModel); });
     QSortFilterProxyModel::setSourceModel(d->descendantsModel);
-    connect(d->descendantsModel, &QAbstractItemModel::rowsInserted, this, &NotificationProxyModel::ifOverLimited);
-    connect(d->sortFilterModel->categoryModel(), &QAbstractItemModel::rowsInserted, this, &NotificationProxyModel::ifOverLimited);
+    connect(d->descendantsModel, &QAbstractItemModel::rowsInserted, this, &NotificationProxyModel::queueLimitCheck);
+    connect(d->sortFilterModel->categoryModel(), &QAbstractItemModel::rowsInserted, this, &NotificationProxyModel::queueLimitCheck);
 
     // An open group that disappears leaves the view on the top level.
     auto groupGone = [this] {
@@ -76,7 +95,6 @@ void NotificationProxyModel::setSourceModel(QAbstractItemModel *model)
         }
     };
     connect(d->descendantsModel, &QAbstractItemModel::rowsRemoved, this, groupGone);
-    connect(d->descendantsModel, &QAbstractItemModel::modelReset, this, groupGone);
     connect(d->notificationsModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex &parent, int first, int last) {
         if (d->closing.isEmpty() || parent.isValid()) {
             return;
@@ -185,8 +203,21 @@ bool NotificationProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &
     return d->currentGroup.isValid() ? inGroup : !inGroup;
 }
 
+void NotificationProxyModel::queueLimitCheck()
+{
+    // Closing rows removes some of them at once (finished jobs), which must
+    // not happen while the models of the chain are still handling the
+    // insertion. A burst of insertions queues one check.
+    if (d->limitCheckQueued) {
+        return;
+    }
+    d->limitCheckQueued = true;
+    QMetaObject::invokeMethod(this, &NotificationProxyModel::ifOverLimited, Qt::QueuedConnection);
+}
+
 void NotificationProxyModel::ifOverLimited()
 {
+    d->limitCheckQueued = false;
     if (!d->notificationsModel || d->notificationsLimit <= 0) {
         return;
     }

@@ -45,7 +45,8 @@ public:
     int activeJobsCountCurrentGroup() const;
 
     int notificationsLimit() const;
-    // Takes effect at the next insertion.
+    // Takes effect at the next insertion; the store is checked once the
+    // insertion is complete.
     void setNotificationsLimit(int limit);
 
     // Maps one of this model's indexes down to the notification model.
@@ -55,6 +56,7 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 
 private Q_SLOTS:
+    void queueLimitCheck();
     void ifOverLimited();
 
 private:

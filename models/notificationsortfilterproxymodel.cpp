@@ -1,5 +1,6 @@
 #include "notificationsortfilterproxymodel.h"
 #include "notificationcategoryproxymodel.h"
+#include "notificationvalues_p.h"
 
 #include <KLocalizedString>
 
@@ -31,17 +32,6 @@ bool containsIndex(const QList<QPersistentModelIndex> &list, const QModelIndex &
     return false;
 }
 
-bool isCriticalIndex(const QModelIndex &index)
-{
-    const QVariant value = index.data(Notifications::UrgencyRole);
-    int urgency = 0;
-    if (value.userType() == qMetaTypeId<Notifications::Urgency>()) {
-        urgency = value.value<Notifications::Urgency>();
-    } else {
-        urgency = value.toInt();
-    }
-    return urgency == Notifications::CriticalUrgency;
-}
 } // namespace
 
 NotificationSortFilterProxyModel::NotificationSortFilterProxyModel(QObject *parent)
@@ -169,7 +159,7 @@ void NotificationSortFilterProxyModel::setExpandUnread(bool expand)
 
 int NotificationSortFilterProxyModel::sortNotify(const QModelIndex &index) const
 {
-    return d->showCriticalNotificationsOnFirst && isCriticalIndex(index) ? 1 : -1;
+    return d->showCriticalNotificationsOnFirst && NotificationValues::isCritical(index) ? 1 : -1;
 }
 
 int NotificationSortFilterProxyModel::sortSectionRank(const QModelIndex &index) const
@@ -179,7 +169,7 @@ int NotificationSortFilterProxyModel::sortSectionRank(const QModelIndex &index) 
 
 int NotificationSortFilterProxyModel::sortSectionRank(const QModelIndex &index, const QDate &today) const
 {
-    if (d->showCriticalNotificationsOnFirst && isCriticalIndex(index)) {
+    if (d->showCriticalNotificationsOnFirst && NotificationValues::isCritical(index)) {
         return 0;
     }
     const QDateTime created = index.data(Notifications::CreatedRole).toDateTime();
@@ -223,8 +213,7 @@ QString NotificationSortFilterProxyModel::sortSectionRankName(int rank) const
 
 QDateTime NotificationSortFilterProxyModel::notificationTime(const QModelIndex &index) const
 {
-    const QDateTime updated = index.data(Notifications::UpdatedRole).toDateTime();
-    return updated.isValid() ? updated : index.data(Notifications::CreatedRole).toDateTime();
+    return NotificationValues::updatedOrCreated(index);
 }
 
 bool NotificationSortFilterProxyModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
@@ -305,6 +294,9 @@ void NotificationSortFilterProxyModel::updateExpandedGroups(const QPersistentMod
 
 void NotificationSortFilterProxyModel::emitGroupDataChanged(const QModelIndex &index)
 {
+    if (!index.isValid() || index.model() != this) {
+        return;
+    }
     const QVector<int> roles {Notifications::ExpandedGroupChildrenCountRole, Notifications::IsGroupExpandedRole};
     Q_EMIT dataChanged(index, index, roles);
     const int children = rowCount(index);

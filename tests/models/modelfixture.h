@@ -19,10 +19,10 @@ public:
     using QStandardItemModel::QStandardItemModel;
 
     // Inserts a row (at `row`, or at the top) and returns its item.
-    QStandardItem *add(const QString &spec, int row = 0, const QDateTime &created = QDateTime())
+    QStandardItem *add(const QString &notation, int row = 0, const QDateTime &created = QDateTime())
     {
         auto *item = new QStandardItem;
-        QString rest = spec;
+        QString rest = notation;
         const bool job = rest.startsWith(QLatin1Char('*'));
         if (job) {
             rest.remove(0, 1);
@@ -44,7 +44,7 @@ public:
             rest = rest.left(slash);
         }
         using N = NotificationManager::Notifications;
-        item->setData(QStringLiteral("%1 #%2").arg(spec).arg(++m_serial), Qt::DisplayRole);
+        item->setData(QStringLiteral("%1 #%2").arg(notation).arg(++m_serial), Qt::DisplayRole);
         item->setData(m_serial, N::IdRole);
         item->setData(rest, N::ApplicationNameRole);
         item->setData(desktopEntry, N::DesktopEntryRole);

@@ -19,8 +19,8 @@ private:
 
     void addAll(const QString &rows)
     {
-        for (const QString &spec : rows.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            source->add(spec);
+        for (const QString &notation : rows.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            source->add(notation);
         }
     }
     // Every row of the grouped model maps to a source row and back.
@@ -42,6 +42,20 @@ private:
             }
         }
         QCOMPARE(mapped, source->rowCount());
+    }
+
+    // Whether the spy saw a change of the rows first..last under `parent` naming exactly `roles`.
+    static bool sawChange(const QSignalSpy &spy, const QModelIndex &parent, int first, int last, const QVector<int> &roles)
+    {
+        for (const QList<QVariant> &arguments : spy) {
+            const QModelIndex topLeft = arguments.at(0).toModelIndex();
+            const QModelIndex bottomRight = arguments.at(1).toModelIndex();
+            if (topLeft.parent() == parent && bottomRight.parent() == parent && topLeft.row() == first && bottomRight.row() == last &&
+                arguments.at(2).value<QVector<int>>() == roles) {
+                return true;
+            }
+        }
+        return false;
     }
 
 private Q_SLOTS:
@@ -125,7 +139,10 @@ private Q_SLOTS:
         QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
         source->removeRow(0); // the newest A
         QCOMPARE(layoutOf(*model), QStringLiteral("B A[5]"));
-        QVERIFY(!changed.isEmpty());
+        // The group row and its remaining children, whose group size changed.
+        const QModelIndex group = model->index(1, 0);
+        QVERIFY(sawChange(changed, QModelIndex(), 1, 1, {}));
+        QVERIFY(sawChange(changed, group, 0, 4, {N::GroupChildrenCountRole}));
         checkMapping();
         source->removeRows(0, 3);
         QCOMPARE(layoutOf(*model), QStringLiteral("B A[2]"));
@@ -142,6 +159,19 @@ private Q_SLOTS:
         source->add(QStringLiteral("A"));
         QCOMPARE(layoutOf(*model), QStringLiteral("B A[6]"));
         checkMapping();
+    }
+
+    void joiningChildAnnouncesTheGroupSize()
+    {
+        addAll(QStringLiteral("B A A A A A A"));
+        QCOMPARE(layoutOf(*model), QStringLiteral("B A[6]"));
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        source->add(QStringLiteral("A"));
+        QCOMPARE(layoutOf(*model), QStringLiteral("B A[7]"));
+        const QModelIndex group = model->index(1, 0);
+        QVERIFY(sawChange(changed, QModelIndex(), 1, 1, {}));
+        QVERIFY(sawChange(changed, group, 0, 6, {N::GroupChildrenCountRole}));
+        QCOMPARE(model->index(0, 0, group).data(N::GroupChildrenCountRole).toInt(), 7);
     }
 
     void insertionInTheMiddle()
@@ -187,6 +217,57 @@ private Q_SLOTS:
         QCOMPARE(group.data(NotificationCategoryProxyModel::GroupCompletedJobsCountRole).toInt(), 0);
         // A plain row has no statistics of its own.
         QCOMPARE(model->rowCount(), 1);
+    }
+
+    void completedJobsFollowTheirJobs_data()
+    {
+        QTest::addColumn<bool>("allRoles");
+        QTest::newRow("state role named") << false;
+        QTest::newRow("no roles named") << true;
+    }
+    void completedJobsFollowTheirJobs()
+    {
+        QFETCH(bool, allRoles);
+        addAll(QStringLiteral("A A A A"));
+        QStandardItem *first = source->add(QStringLiteral("*A"));
+        QStandardItem *second = source->add(QStringLiteral("*A"));
+        const QModelIndex group = model->index(0, 0);
+        auto completed = [&] { return group.data(NotificationCategoryProxyModel::GroupCompletedJobsCountRole).toInt(); };
+        auto announceAll = [this](QStandardItem *item) {
+            const QModelIndex index = source->indexFromItem(item);
+            Q_EMIT source->dataChanged(index, index);
+        };
+        QCOMPARE(completed(), 0);
+
+        // The first job stops; a change naming no roles covers the state too.
+        if (allRoles) {
+            source->blockSignals(true);
+            first->setData(N::JobStateStopped, N::JobStateRole);
+            source->blockSignals(false);
+            announceAll(first);
+        } else {
+            first->setData(N::JobStateStopped, N::JobStateRole);
+        }
+        QCOMPARE(completed(), 1);
+        // Another change of a stopped job counts nothing more.
+        announceAll(first);
+        QCOMPARE(completed(), 1);
+
+        // The running job leaves: the finished one stays counted.
+        source->removeRow(source->indexFromItem(second).row());
+        QCOMPARE(group.data(NotificationCategoryProxyModel::GroupJobsCountRole).toInt(), 1);
+        QCOMPARE(completed(), 1);
+
+        // A job that stopped unannounced was never counted, so its removal takes nothing.
+        QStandardItem *third = source->add(QStringLiteral("*A"));
+        source->blockSignals(true);
+        third->setData(N::JobStateStopped, N::JobStateRole);
+        source->blockSignals(false);
+        source->removeRow(source->indexFromItem(third).row());
+        QCOMPARE(completed(), 1);
+
+        source->removeRow(source->indexFromItem(first).row());
+        QCOMPARE(completed(), 0);
     }
 
     void dataChangeReachesRowAndGroup()

@@ -17,7 +17,10 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QRegularExpression>
 #include <QSet>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -42,6 +45,13 @@ private:
 
     QDBusConnection client() const { return QDBusConnection(QStringLiteral("client")); }
 
+    QDBusPendingCall sendCall(const QString &app, uint replacesId, const QString &summary, const QString &body, const QVariantMap &hints)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
+        call << app << replacesId << QString() << summary << body << QStringList() << hints << -1;
+        return client().asyncCall(call);
+    }
+
     QDBusPendingCall sendNotify(const QString &app, const QVariantMap &hints = {}, bool critical = false, const QString &summary = QString())
     {
         QVariantMap allHints = hints;
@@ -49,11 +59,24 @@ private:
             allHints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(2)));
         }
         ++serial;
-        QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
-        call << app << 0u << QString() << (summary.isEmpty() ? QStringLiteral("Message %1").arg(serial) : summary) << QStringLiteral("Body %1").arg(serial)
-             << QStringList() << allHints << -1;
-        return client().asyncCall(call);
+        return sendCall(app, 0, summary.isEmpty() ? QStringLiteral("Message %1").arg(serial) : summary, QStringLiteral("Body %1").arg(serial), allHints);
     }
+
+    // Waits for the answer of a Notify call: the id, or 0 for a refused call.
+    uint idOf(const QDBusPendingCall &call)
+    {
+        QDBusPendingReply<uint> reply = call;
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(reply.isFinished(), 5000); }();
+        return reply.isError() ? 0 : reply.value();
+    }
+
+    QString soundNameOf(uint id) const
+    {
+        const QModelIndex index = rowOf(id);
+        return index.isValid() ? Notification::createFromIndex(index, *notifications, QModelIndex()).soundName() : QStringLiteral("<no row>");
+    }
+
+    static QVariantMap sound(const QString &name) { return {{QStringLiteral("sound-name"), name}}; }
 
     uint notify(const QString &app, const QVariantMap &hints = {}, bool critical = false)
     {
@@ -63,6 +86,27 @@ private:
             qWarning() << reply.error();
         }
         return reply.value();
+    }
+
+    // Starts a job the way a file manager does; returns its object path.
+    QString requestJob(const QString &app)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.kuiserver"), QStringLiteral("/JobViewServer"), QStringLiteral("org.kde.JobViewServer"), QStringLiteral("requestView"));
+        call << app << QStringLiteral("edit-copy") << 3;
+        QDBusPendingReply<QDBusObjectPath> reply = client().asyncCall(call);
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(reply.isFinished(), 5000); }();
+        if (reply.isError()) {
+            qWarning() << reply.error();
+        }
+        return reply.value().path();
+    }
+
+    QDBusPendingCall jobCall(const QString &jobPath, const QString &method, const QVariantList &arguments)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kuiserver"), jobPath, QStringLiteral("org.kde.JobViewV2"), method);
+        call.setArguments(arguments);
+        return client().asyncCall(call);
     }
 
     void closeNotification(uint id)
@@ -156,6 +200,36 @@ private Q_SLOTS:
         QCOMPARE(other.activeJobsCountCurrentGroup(), 0);
     }
 
+    void switchingTheSourceLeavesTheOldModelAlone()
+    {
+        notify(QStringLiteral("Mail"));
+        notify(QStringLiteral("Chat"));
+        QTRY_COMPARE_WITH_TIMEOUT(notifications->rowCount(), 2, 5000);
+        N first;
+        first.setShowExpired(true);
+        first.setShowDismissed(false);
+        first.setShowNotifications(true);
+        first.setShowJobs(true);
+        first.setUrgencies(N::LowUrgency | N::NormalUrgency | N::CriticalUrgency);
+        QTRY_COMPARE_WITH_TIMEOUT(first.rowCount(), 2, 5000);
+
+        NotificationProxyModel switched;
+        QAbstractItemModelTester tester(&switched, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        switched.setSourceModel(&first);
+        QCOMPARE(switched.rowCount(), 2);
+        switched.setSourceModel(notifications);
+        QCOMPARE(switched.notificationsModel(), notifications);
+        // Nothing of the first chain is left over the first model.
+        QVERIFY(first.findChildren<NotificationCategoryProxyModel *>().isEmpty());
+        QVERIFY(first.findChildren<NotificationSortFilterProxyModel *>().isEmpty());
+
+        // The first model loses its rows; the new chain is not affected.
+        first.setShowNotifications(false);
+        QCOMPARE(first.rowCount(), 0);
+        QCOMPARE(switched.rowCount(), 2);
+        QCOMPARE(switched.sortFilterModel()->categoryModel()->rowCount(), 2);
+    }
+
     void soundHintsReachTheRecord()
     {
         const uint id = notify(QStringLiteral("Player"),
@@ -179,20 +253,61 @@ private Q_SLOTS:
         QCOMPARE(record.index(), QPersistentModelIndex(row));
     }
 
+    void soundHintsOfABurstStayWithTheirNotifications_data()
+    {
+        QTest::addColumn<bool>("sameSummary");
+        QTest::newRow("summaries apart") << false;
+        QTest::newRow("one summary") << true;
+    }
     void soundHintsOfABurstStayWithTheirNotifications()
     {
+        QFETCH(bool, sameSummary);
         QList<QDBusPendingCall> calls;
         for (int i = 0; i < 30; ++i) {
-            const QVariantMap hints = i % 3 == 0 ? QVariantMap() : QVariantMap {{QStringLiteral("sound-name"), QStringLiteral("sound-%1").arg(i)}};
-            calls << sendNotify(QStringLiteral("Burst"), hints, false, QStringLiteral("burst %1").arg(i));
+            const QVariantMap hints = i % 3 == 0 ? QVariantMap() : sound(QStringLiteral("sound-%1").arg(i));
+            const QString summary = sameSummary ? QStringLiteral("burst") : QStringLiteral("burst %1").arg(i);
+            calls << sendCall(QStringLiteral("Burst"), 0, summary, QStringLiteral("item %1").arg(i), hints);
         }
         QTRY_COMPARE_WITH_TIMEOUT(notifications->rowCount(), 30, 10000);
         for (int row = 0; row < notifications->rowCount(); ++row) {
             const QModelIndex index = notifications->index(row, 0);
-            const int i = index.data(Qt::DisplayRole).toString().section(QLatin1Char(' '), 1).toInt();
+            // The server wraps bodies in markup.
+            const int i = QRegularExpression(QStringLiteral("item (\\d+)")).match(index.data(N::BodyRole).toString()).captured(1).toInt();
             const Notification record = Notification::createFromIndex(index, *notifications, QModelIndex());
             QCOMPARE(record.soundName(), i % 3 == 0 ? QString() : QStringLiteral("sound-%1").arg(i));
         }
+    }
+
+    void refusedCallLeavesNoHintsBehind()
+    {
+        // An exact repeat within a second is refused by the server; the next
+        // notification of the same summary, from another application, must
+        // not take the refused call's hints.
+        const uint first = idOf(sendCall(QStringLiteral("Repeater"), 0, QStringLiteral("Same"), QStringLiteral("Body"), sound(QStringLiteral("first"))));
+        const uint repeat = idOf(sendCall(QStringLiteral("Repeater"), 0, QStringLiteral("Same"), QStringLiteral("Body"), sound(QStringLiteral("repeat"))));
+        const uint other = idOf(sendCall(QStringLiteral("Other"), 0, QStringLiteral("Same"), QStringLiteral("Other body"), sound(QStringLiteral("other"))));
+        const uint later = idOf(sendCall(QStringLiteral("Other"), 0, QStringLiteral("Same"), QStringLiteral("Later body"), {}));
+        QVERIFY(first > 0 && other > 0 && later > 0);
+        QCOMPARE(repeat, 0u);
+        QTRY_COMPARE_WITH_TIMEOUT(notifications->rowCount(), 3, 5000);
+        QCOMPARE(soundNameOf(first), QStringLiteral("first"));
+        QCOMPARE(soundNameOf(other), QStringLiteral("other"));
+        QCOMPARE(soundNameOf(later), QString());
+    }
+
+    void replacementTakesTheNewHints()
+    {
+        const uint id = idOf(sendCall(QStringLiteral("Replacer"), 0, QStringLiteral("Progress"), QStringLiteral("one"), sound(QStringLiteral("old"))));
+        QVERIFY(id > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(id).isValid(), 5000);
+        QCOMPARE(soundNameOf(id), QStringLiteral("old"));
+        QCOMPARE(idOf(sendCall(QStringLiteral("Replacer"), id, QStringLiteral("Progress"), QStringLiteral("two"), sound(QStringLiteral("new")))), id);
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(id).data(N::BodyRole).toString().contains(QStringLiteral("two")), 5000);
+        QCOMPARE(soundNameOf(id), QStringLiteral("new"));
+        QCOMPARE(idOf(sendCall(QStringLiteral("Replacer"), id, QStringLiteral("Progress"), QStringLiteral("three"), {})), id);
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(id).data(N::BodyRole).toString().contains(QStringLiteral("three")), 5000);
+        QCOMPARE(soundNameOf(id), QString());
+        QCOMPARE(notifications->rowCount(), 1);
     }
 
     void groupingEndToEnd()
@@ -293,26 +408,48 @@ private Q_SLOTS:
         QCOMPARE(proxy->index(0, 0).data(N::ApplicationNameRole).toString(), QStringLiteral("Chat"));
     }
 
+    void sourceResetLeavesTheOpenGroup()
+    {
+        for (int i = 0; i < 6; ++i) {
+            notify(QStringLiteral("Mail"));
+        }
+        const uint chat = notify(QStringLiteral("Chat"));
+        QTRY_COMPARE_WITH_TIMEOUT(proxy->rowCount(), 2, 5000);
+        proxy->showGroupNotifications(proxy->index(1, 0));
+        QCOMPARE(proxy->rowCount(), 6);
+
+        // Switching the notification model's grouping rebuilds it with a reset.
+        QSignalSpy reset(notifications, &QAbstractItemModel::modelReset);
+        notifications->setGroupMode(N::GroupApplicationsFlat);
+        notifications->setGroupMode(N::GroupDisabled);
+        QVERIFY(!reset.isEmpty());
+        QCOMPARE(notifications->rowCount(), 7);
+        // The open group is closed; grouping counts start anew after a
+        // reset, so the top level shows every notification.
+        QVERIFY(!proxy->currentGroup().isValid());
+        QCOMPARE(proxy->rowCount(), 7);
+        QCOMPARE(proxy->index(0, 0).data(N::IdRole).toUInt(), chat);
+        for (int row = 0; row < proxy->rowCount(); ++row) {
+            QVERIFY(!proxy->index(row, 0).data(N::IsInGroupRole).toBool());
+            QCOMPARE(proxy->mapToSourceProxy(proxy->index(row, 0)).model(), notifications);
+        }
+        // The sixth new notification of Mail groups all of them again.
+        for (int i = 0; i < 6; ++i) {
+            notify(QStringLiteral("Mail"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(proxy->rowCount(), 2, 5000);
+        const QModelIndex group = proxy->index(0, 0);
+        QVERIFY(group.data(N::IsGroupRole).toBool());
+        QCOMPARE(group.data(N::GroupChildrenCountRole).toInt(), 12);
+        QCOMPARE(proxy->index(1, 0).data(N::IdRole).toUInt(), chat);
+    }
+
     void jobsInAGroup()
     {
         for (int i = 0; i < 4; ++i) {
             notify(QStringLiteral("Copier"));
         }
-        QStringList jobs;
-        for (int i = 0; i < 2; ++i) {
-            QDBusMessage call = QDBusMessage::createMethodCall(
-                QStringLiteral("org.kde.kuiserver"), QStringLiteral("/JobViewServer"), QStringLiteral("org.kde.JobViewServer"), QStringLiteral("requestView"));
-            call << QStringLiteral("Copier") << QStringLiteral("edit-copy") << 3;
-            QDBusPendingReply<QDBusObjectPath> reply = client().asyncCall(call);
-            QTRY_VERIFY_WITH_TIMEOUT(reply.isFinished(), 5000);
-            QVERIFY2(!reply.isError(), qPrintable(reply.error().message()));
-            jobs << reply.value().path();
-        }
-        auto jobCall = [this](const QString &jobPath, const QString &method, const QVariantList &arguments) {
-            QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kuiserver"), jobPath, QStringLiteral("org.kde.JobViewV2"), method);
-            call.setArguments(arguments);
-            return client().asyncCall(call);
-        };
+        const QStringList jobs {requestJob(QStringLiteral("Copier")), requestJob(QStringLiteral("Copier"))};
         jobCall(jobs.at(0), QStringLiteral("setPercent"), {30u});
         jobCall(jobs.at(1), QStringLiteral("setPercent"), {70u});
         jobCall(jobs.at(1), QStringLiteral("setTotalAmount"), {qulonglong(1000), QStringLiteral("bytes")});
@@ -392,7 +529,49 @@ private Q_SLOTS:
             QVERIFY(id < lowestKept);
         }
         QVERIFY(rowOf(last).isValid());
-        QCOMPARE(category()->rowCount() > 0, true);
+        // What is left groups per application: seven groups and the last row.
+        QCOMPARE(category()->rowCount(), 8);
+        QCOMPARE(proxy->rowCount(), 8);
+        int grouped = 0;
+        for (int row = 0; row < category()->rowCount(); ++row) {
+            const QModelIndex top = category()->index(row, 0);
+            if (top.data(N::ApplicationNameRole).toString() == QLatin1String("Last")) {
+                QVERIFY(!top.data(N::IsGroupRole).toBool());
+                continue;
+            }
+            QVERIFY(top.data(N::IsGroupRole).toBool());
+            grouped += category()->rowCount(top);
+        }
+        QCOMPARE(grouped, 499);
+    }
+
+    void trimmingClosesFinishedJobs()
+    {
+        // Closing a finished job removes its row at once, while the chain may
+        // still be handling the insertion that reached the limit.
+        proxy->setNotificationsLimit(4);
+        const QStringList jobs {requestJob(QStringLiteral("Copier")), requestJob(QStringLiteral("Copier"))};
+        QTRY_COMPARE_WITH_TIMEOUT(notifications->rowCount(), 2, 5000);
+        for (const QString &job : jobs) {
+            QVERIFY(!job.isEmpty());
+            // A finished job with a destination stays in the store.
+            jobCall(job, QStringLiteral("setDestUrl"), {QVariant::fromValue(QDBusVariant(QStringLiteral("file:///tmp/copied")))});
+            jobCall(job, QStringLiteral("setTotalAmount"), {qulonglong(10), QStringLiteral("files")});
+            jobCall(job, QStringLiteral("setProcessedAmount"), {qulonglong(10), QStringLiteral("files")});
+            jobCall(job, QStringLiteral("terminate"), {QString()});
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(notifications->rowCount(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(notifications->activeJobsCount(), 0, 5000);
+        const uint first = notify(QStringLiteral("Mail"));
+        QTRY_COMPARE_WITH_TIMEOUT(notifications->rowCount(), 3, 5000);
+        const uint second = notify(QStringLiteral("Mail"));
+        // The store reached its limit: rows 4 down to 2, the two finished
+        // jobs, go.
+        QTRY_COMPARE_WITH_TIMEOUT(notifications->rowCount(), 2, 5000);
+        QVERIFY(rowOf(first).isValid());
+        QVERIFY(rowOf(second).isValid());
+        QCOMPARE(category()->rowCount(), 2);
+        QCOMPARE(proxy->rowCount(), 2);
     }
 };
 

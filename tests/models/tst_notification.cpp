@@ -8,6 +8,13 @@
 
 using N = NotificationManager::Notifications;
 
+namespace {
+QVariantMap soundHint(const QString &name)
+{
+    return {{QStringLiteral("sound-name"), name}};
+}
+} // namespace
+
 class NotificationTest : public QObject
 {
     Q_OBJECT
@@ -327,6 +334,58 @@ private Q_SLOTS:
         store.notifyCallReceived(QStringLiteral("f"), 0, {});
         store.notificationAdded(4, QStringLiteral("f"), false);
         QCOMPARE(store.count(), 1);
+    }
+
+    void callsPairOnlyWithTheNotificationTheyMade_data()
+    {
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<uint>("replacesId");
+        QTest::addColumn<uint>("id");
+        QTest::addColumn<bool>("replaced");
+        QTest::addColumn<bool>("paired");
+        QTest::newRow("new notification") << "S" << 0u << 7u << false << true;
+        QTest::newRow("other summary") << "T" << 0u << 7u << false << false;
+        QTest::newRow("replacement") << "S" << 7u << 7u << true << true;
+        QTest::newRow("replacement of another id") << "S" << 6u << 7u << true << false;
+        QTest::newRow("replacing call, new notification") << "S" << 6u << 7u << false << false;
+        QTest::newRow("new call, replaced notification") << "S" << 0u << 7u << true << false;
+    }
+    void callsPairOnlyWithTheNotificationTheyMade()
+    {
+        QFETCH(QString, summary);
+        QFETCH(uint, replacesId);
+        QFETCH(uint, id);
+        QFETCH(bool, replaced);
+        QFETCH(bool, paired);
+        NotificationHintsStore local;
+        local.notifyCallReceived(QStringLiteral("S"), 0, soundHint(QStringLiteral("stale")));
+        local.notifyCallReceived(summary, replacesId, soundHint(QStringLiteral("latest")));
+        local.notificationAdded(id, QStringLiteral("S"), replaced);
+        QCOMPARE(local.hints(id).value(QStringLiteral("sound-name")).toString(), paired ? QStringLiteral("latest") : QString());
+        // A call is used once.
+        local.notificationAdded(id + 1, QStringLiteral("S"), false);
+        QCOMPARE(local.count(), paired ? 1 : 0);
+    }
+
+    void jobRowsReadNoNotificationHints()
+    {
+        // Job ids and notification ids are counted apart: the first job and
+        // the first notification both have id 1.
+        NotificationHintsStore store;
+        store.start();
+        QCOMPARE(NotificationHintsStore::instance(), &store);
+        store.notifyCallReceived(QStringLiteral("S"), 0, soundHint(QStringLiteral("bell")));
+        store.notificationAdded(1, QStringLiteral("S"), false);
+        source->add(QStringLiteral("*A"));
+        source->add(QStringLiteral("A"));
+        source->item(1)->setData(1u, N::IdRole);
+        source->item(0)->setData(1u, N::IdRole);
+        const Notification job = Notification::createFromIndex(source->index(1, 0), *notifications, {});
+        QVERIFY(job.isJob());
+        QCOMPARE(job.soundName(), QString());
+        const Notification plain = Notification::createFromIndex(source->index(0, 0), *notifications, {});
+        QVERIFY(!plain.isJob());
+        QCOMPARE(plain.soundName(), QStringLiteral("bell"));
     }
 
     void copyAndMove()

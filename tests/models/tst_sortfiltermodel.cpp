@@ -241,6 +241,36 @@ private Q_SLOTS:
         QCOMPARE(model->rowCount(group), 0);
     }
 
+    void groupDataChangeNamesRowAndChildren()
+    {
+        for (int minute = 1; minute <= 6; ++minute) {
+            addTimed(QStringLiteral("A:%1").arg(minute));
+        }
+        addTimed(QStringLiteral("B:9"));
+        const QModelIndex group = groupRow();
+        QVERIFY(model->setData(group, true, N::IsGroupExpandedRole));
+        const QModelIndex plain = model->index(0, 0);
+        QVERIFY(!plain.data(N::IsGroupRole).toBool());
+        const QVector<int> roles {N::ExpandedGroupChildrenCountRole, N::IsGroupExpandedRole};
+
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        model->emitGroupDataChanged(group);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(changed.at(0).at(0).toModelIndex(), group);
+        QCOMPARE(changed.at(0).at(1).toModelIndex(), group);
+        QCOMPARE(changed.at(0).at(2).value<QVector<int>>(), roles);
+        QCOMPARE(changed.at(1).at(0).toModelIndex(), model->index(0, 0, group));
+        QCOMPARE(changed.at(1).at(1).toModelIndex(), model->index(5, 0, group));
+        QCOMPARE(changed.at(1).at(2).value<QVector<int>>(), roles);
+
+        // A plain row has no children to tell.
+        changed.clear();
+        model->emitGroupDataChanged(plain);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toModelIndex(), plain);
+        QCOMPARE(changed.at(0).at(1).toModelIndex(), plain);
+    }
+
     void resetOfTheSource()
     {
         for (int minute = 1; minute <= 6; ++minute) {
@@ -269,7 +299,10 @@ private Q_SLOTS:
         QVERIFY(!model->data(other.index(0, 0), N::IsGroupExpandedRole).isValid());
         QCOMPARE(model->sortSectionRank(QModelIndex(), base.date()), 0);
         QVERIFY(!model->isExpandedGroup(QModelIndex()));
-        model->emitGroupDataChanged(model->index(0, 0));
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        model->emitGroupDataChanged(QModelIndex());
+        model->emitGroupDataChanged(other.index(0, 0));
+        QCOMPARE(changed.count(), 0);
         model->setSourceModel(nullptr);
         QCOMPARE(model->rowCount(), 0);
         QVERIFY(!model->isUnreadNotification(0, QModelIndex()));
