@@ -513,21 +513,23 @@ private Q_SLOTS:
         const uint newest = notifications->index(0, 0).data(N::IdRole).toUInt();
         QVERIFY(oldest < newest);
 
+        // The new notification goes on top, pushing rows 499..998 down to
+        // 500..999: those are the rows over the limit that get closed.
+        QSet<uint> expectedClosed;
+        for (int row = 499; row < 999; ++row) {
+            expectedClosed.insert(notifications->index(row, 0).data(N::IdRole).toUInt());
+        }
+        QCOMPARE(expectedClosed.size(), 500);
+
         const uint last = notify(QStringLiteral("Last"));
         QTRY_COMPARE_WITH_TIMEOUT(notifications->rowCount(), 500, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(closedIds.size(), 500, 5000);
-        // Each closed once, and the oldest half went.
+        // Each closed once, and exactly the rows over the limit went.
         const QSet<uint> closed(closedIds.cbegin(), closedIds.cend());
         QCOMPARE(closed.size(), 500);
+        QCOMPARE(closed, expectedClosed);
         QVERIFY(closed.contains(oldest));
         QVERIFY(!closed.contains(last));
-        uint lowestKept = UINT_MAX;
-        for (int row = 0; row < notifications->rowCount(); ++row) {
-            lowestKept = qMin(lowestKept, notifications->index(row, 0).data(N::IdRole).toUInt());
-        }
-        for (uint id : closed) {
-            QVERIFY(id < lowestKept);
-        }
         QVERIFY(rowOf(last).isValid());
         // What is left groups per application: seven groups and the last row.
         QCOMPARE(category()->rowCount(), 8);
