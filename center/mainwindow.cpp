@@ -24,6 +24,12 @@
 using NotificationManager::Notifications;
 
 namespace {
+// The desktop help of the program (F1 and the tray menu).
+void openDesktopHelp()
+{
+    veskHelpShow(QString());
+}
+
 const char settingsShellProgram[] = "vesk-kcmshell5";
 const char settingsModuleName[] = "vesk_kcm_notifications";
 } // namespace
@@ -53,7 +59,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &MainWindow::hide);
     auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this, nullptr, nullptr, Qt::WindowShortcut);
-    connect(help, &QShortcut::activated, this, [] { veskHelpShow(QString()); });
+    connect(help, &QShortcut::activated, this, &openDesktopHelp);
 
     if (QScreen *primary = QGuiApplication::primaryScreen()) {
         connect(primary, &QScreen::geometryChanged, this, &MainWindow::hide);
@@ -88,7 +94,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
 
     m_trayMenu = new QMenu(this);
     m_trayMenu->addAction(i18n("&Settings"), this, &MainWindow::openSettings);
-    m_trayMenu->addAction(i18n("&About program"), this, [] { veskHelpShow(QString()); });
+    m_trayMenu->addAction(i18n("&About program"), this, &openDesktopHelp);
 
     m_trayIcon = new QSystemTrayIcon(this);
     m_trayIcon->setToolTip(i18n("Notifications center"));
@@ -244,24 +250,9 @@ void MainWindow::openSettings()
     QProcess::startDetached(QString::fromLatin1(settingsShellProgram), {QString::fromLatin1(settingsModuleName)});
 }
 
-bool MainWindow::event(QEvent *event)
-{
-    return QMainWindow::event(event);
-}
-
 void MainWindow::setVisible(bool visible)
 {
     QMainWindow::setVisible(visible);
-}
-
-void MainWindow::mousePressEvent(QMouseEvent *event)
-{
-    QMainWindow::mousePressEvent(event);
-}
-
-void MainWindow::keyPressEvent(QKeyEvent *event)
-{
-    QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -274,11 +265,6 @@ void MainWindow::showEvent(QShowEvent *event)
 {
     m_focusedSinceShown = false;
     QMainWindow::showEvent(event);
-}
-
-void MainWindow::hideEvent(QHideEvent *event)
-{
-    QMainWindow::hideEvent(event);
 }
 
 bool MainWindow::nativeEvent(const QByteArray &eventType, void *message, long *result)
