@@ -1,5 +1,7 @@
 #include "notificationhintsstore.h"
 
+#include <servercallcontext.h>
+
 #include <notificationmanager/notification.h>
 #include <notificationmanager/server.h>
 
@@ -16,8 +18,14 @@
 
 namespace {
 QAtomicPointer<NotificationHintsStore> activeStore;
-const QStringList soundHintKeys {QStringLiteral("sound-name"), QStringLiteral("sound-file"), QStringLiteral("suppress-sound")};
+const QString soundNameKey = QStringLiteral("sound-name");
+const QString soundFileKey = QStringLiteral("sound-file");
+const QString suppressSoundKey = QStringLiteral("suppress-sound");
 
+// The sound hints of a call's hints, keeping only values of the types they
+// have: strings for the names and a truth value for "suppress-sound".
+// Anything else (a file descriptor, a structure) is dropped, so that the
+// store holds no resources of the sender.
 QVariantMap soundHints(const QVariant &argument)
 {
     QVariantMap all;
@@ -31,26 +39,24 @@ QVariantMap soundHints(const QVariant &argument)
         all = argument.toMap();
     }
     QVariantMap sound;
-    for (const QString &key : soundHintKeys) {
-        auto it = all.constFind(key);
-        if (it != all.constEnd()) {
-            sound.insert(key, it->userType() == qMetaTypeId<QDBusVariant>() ? it->value<QDBusVariant>().variant() : *it);
+    for (const QString &key : {soundNameKey, soundFileKey}) {
+        const QVariant value = all.value(key);
+        if (value.userType() == QMetaType::QString) {
+            sound.insert(key, value);
         }
+    }
+    const QVariant suppress = all.value(suppressSoundKey);
+    switch (suppress.userType()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::UChar:
+        sound.insert(suppressSoundKey, suppress.toBool());
+        break;
+    default:
+        break;
     }
     return sound;
-}
-
-// The D-Bus context of the server: the object the server's D-Bus interface
-// is served from, which knows the call it is handling.
-QObject *serverCallContextObject()
-{
-    const auto children = NotificationManager::Server::self().findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly);
-    for (QObject *child : children) {
-        if (child->qt_metacast("QDBusContext")) {
-            return child;
-        }
-    }
-    return nullptr;
 }
 } // namespace
 

@@ -1,4 +1,7 @@
 #include "dbusserverthread.h"
+#include "notifycallscreen.h"
+#include "regularfileguard.h"
+#include "servercallcontext.h"
 
 #include <notificationmanager/notification.h>
 #include <notificationmanager/server.h>
@@ -104,6 +107,15 @@ void DBusServerThread::init()
     if (!waitFreeNotificationService(1000, true)) {
         qFatal("The notification service is busy with another program!");
     }
+    // Applications choose what the server reads; screen their calls from the
+    // first one on.
+    NotifyCallScreen::install();
+    if (QObject *context = serverCallContextObject()) {
+        RegularFileGuard::guardCallsOf(serverCallContext());
+        connect(context, &QObject::destroyed, [] { RegularFileGuard::guardCallsOf(nullptr); });
+    } else {
+        qWarning("The notification server offers no D-Bus context: its file reads are not guarded");
+    }
     if (!server.init()) {
         qFatal("Notification dbus server initialization error!");
     }
@@ -138,6 +150,7 @@ void DBusServerThread::waitForDeinitialization()
     if (!m_isDBusServerInitialized) {
         return;
     }
+    RegularFileGuard::guardCallsOf(nullptr);
     QDBusConnection bus = QDBusConnection::sessionBus();
     for (const char *path : serverObjectPaths) {
         bus.unregisterObject(QString::fromLatin1(path));
