@@ -6,6 +6,8 @@
 //   resident memory idle and after the load, and CPU seconds of the program.
 //
 // vesk-bench-load --program PATH [--sequential N] [--burst N] [--in-flight M]
+#include "benchtools.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -14,16 +16,10 @@
 #include <QDBusPendingCallWatcher>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QProcess>
 #include <QTextStream>
-#include <QTimer>
 
-#include <QThread>
-
-#include <algorithm>
 #include <functional>
-#include <unistd.h>
 
 namespace {
 const QString notificationsName = QStringLiteral("org.freedesktop.Notifications");
@@ -37,49 +33,6 @@ QDBusMessage notifyMessage(int serial)
     return message;
 }
 
-long residentKiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return -1;
-}
-
-double cpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QByteArray text = stat.readAll();
-    // Fields after the command name, which is in parentheses and may hold blanks.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
-    return ticks / double(sysconf(_SC_CLK_TCK));
-}
-
-double percentile(QVector<double> values, double p)
-{
-    if (values.isEmpty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const int index = std::min(int(values.size()) - 1, int(p / 100.0 * values.size()));
-    return values.at(index);
-}
-
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 } // namespace
 
 int main(int argc, char **argv)
@@ -95,33 +48,20 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
 
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.interface()->isServiceRegistered(notificationsName)) {
-        out << "error: another program owns " << notificationsName << Qt::endl;
-        return 2;
-    }
 
     // Start-up: from the process start until the name is owned.
     QProcess program;
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer startup;
-    startup.start();
-    program.start(parser.value(QStringLiteral("program")), QStringList());
-    if (!program.waitForStarted(10000)) {
-        out << "error: the program did not start" << Qt::endl;
+    QString error;
+    const qint64 startupMs = BenchTools::startProgram(program, parser.value(QStringLiteral("program")), &error);
+    if (startupMs < 0) {
+        out << "error: " << error << Qt::endl;
         return 2;
     }
-    while (!bus.interface()->isServiceRegistered(notificationsName).value()) {
-        if (startup.elapsed() > 30000) {
-            out << "error: the program did not claim the name" << Qt::endl;
-            return 2;
-        }
-        QThread::msleep(1);
-    }
-    const qint64 startupMs = startup.elapsed();
     const qint64 pid = program.processId();
-    settle(1000);
-    const long idleKiB = residentKiB(pid);
-    const double cpuBefore = cpuSeconds(pid);
+    BenchTools::settle(1000);
+    const long idleKiB = BenchTools::residentKiB(pid);
+    const double cpuBefore = BenchTools::cpuSeconds(pid);
 
     // Latency of sequential calls.
     const int sequential = parser.value(QStringLiteral("sequential")).toInt();
@@ -170,13 +110,14 @@ int main(int argc, char **argv)
     }
     const double burstSeconds = throughput.nsecsElapsed() / 1e9;
 
-    settle(2000);
-    const long loadedKiB = residentKiB(pid);
-    const double cpuAfter = cpuSeconds(pid);
+    BenchTools::settle(2000);
+    const long loadedKiB = BenchTools::residentKiB(pid);
+    const double cpuAfter = BenchTools::cpuSeconds(pid);
 
     out << "start-up until the name is owned: " << startupMs << " ms" << Qt::endl;
-    out << "Notify latency over " << sequential << " sequential calls: p50 " << QString::number(percentile(latencies, 50), 'f', 2) << " ms, p95 "
-        << QString::number(percentile(latencies, 95), 'f', 2) << " ms, p99 " << QString::number(percentile(latencies, 99), 'f', 2) << " ms" << Qt::endl;
+    out << "Notify latency over " << sequential << " sequential calls: p50 " << QString::number(BenchTools::percentile(latencies, 50), 'f', 2) << " ms, p95 "
+        << QString::number(BenchTools::percentile(latencies, 95), 'f', 2) << " ms, p99 " << QString::number(BenchTools::percentile(latencies, 99), 'f', 2)
+        << " ms" << Qt::endl;
     out << "throughput of " << burst << " calls with " << inFlight << " in flight: " << QString::number(burst / burstSeconds, 'f', 0) << " calls/s ("
         << QString::number(burstSeconds, 'f', 2) << " s, " << failed << " failed)" << Qt::endl;
     out << "resident memory: idle " << idleKiB / 1024.0 << " MiB, after " << sequential + burst << " notifications " << loadedKiB / 1024.0 << " MiB"
