@@ -37,7 +37,10 @@ uint notificationServiceOwnerPid()
 DBusServerThread::DBusServerThread(QObject *parent)
     : QThread(parent)
 {
-    qRegisterMetaType<NotificationManager::Notification>("Notification");
+    // Under its qualified name: the program's own notification record is
+    // registered as "Notification" and is of the same size, so a shared
+    // name would hand the record the library type's copy and destruction.
+    qRegisterMetaType<NotificationManager::Notification>("NotificationManager::Notification");
     QTimer::singleShot(0, this, &DBusServerThread::init);
 }
 

@@ -1,4 +1,5 @@
 #include "dbusserverthread.h"
+#include "notification.h"
 #include "otherserver.h"
 #include "programrunner.h"
 
@@ -13,6 +14,15 @@ namespace {
 const QString notificationsName = QStringLiteral("org.freedesktop.Notifications");
 
 } // namespace
+
+// Carries our notification record through a signal, as the card and the
+// window signals do.
+class RecordSender : public QObject
+{
+    Q_OBJECT
+Q_SIGNALS:
+    void sent(const Notification &record);
+};
 
 class DBusServerThreadTest : public QObject
 {
@@ -79,6 +89,7 @@ private Q_SLOTS:
     void serverComesUpAndReleasesItsName()
     {
         auto *thread = new DBusServerThread;
+        recordSurvivesVariantsAndQueuedSignals();
         thread->start();
         QElapsedTimer elapsed;
         elapsed.start();
@@ -113,6 +124,23 @@ private Q_SLOTS:
     }
 
 private:
+    // The server registers the library's notification type; our record, of
+    // the same size and short name, must keep a type of its own.
+    void recordSurvivesVariantsAndQueuedSignals()
+    {
+        Notification record;
+        record.setSummary(QStringLiteral("Kept whole"));
+        QCOMPARE(QVariant::fromValue(record).value<Notification>().summary(), record.summary());
+
+        RecordSender sender;
+        QSignalSpy spy(&sender, &RecordSender::sent);
+        QString received;
+        connect(&sender, &RecordSender::sent, this, [&received](const Notification &r) { received = r.summary(); }, Qt::QueuedConnection);
+        Q_EMIT sender.sent(record);
+        QCOMPARE(spy.at(0).at(0).value<Notification>().summary(), record.summary());
+        QTRY_COMPARE(received, record.summary());
+    }
+
     QTemporaryDir m_dir;
     OtherServer m_other;
 };
