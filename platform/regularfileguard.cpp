@@ -23,6 +23,7 @@ namespace {
 using OpenFunction = int (*)(const char *, int, ...);
 
 thread_local const QDBusContext *t_guardedContext = nullptr;
+thread_local int t_scopeDepth = 0;
 // Set while the guard itself runs, so that whatever it calls opens unguarded.
 thread_local bool t_insideGuard = false;
 // The last refusal: a path refused again within a second (the library tries
@@ -46,7 +47,11 @@ void warnRefused(const char *path)
     }
     t_lastRefusedPath = path;
     t_lastRefusalMs = nowMs;
-    qWarning("Refused to open \"%s\" for a notification from %s: it is not a regular file!", path, qPrintable(t_guardedContext->message().service()));
+    if (t_guardedContext && t_guardedContext->calledFromDBus()) {
+        qWarning("Refused to open \"%s\" for a notification from %s: it is not a regular file!", path, qPrintable(t_guardedContext->message().service()));
+    } else {
+        qWarning("Refused to open \"%s\": it is not a regular file!", path);
+    }
 }
 
 int regularFileOpen(OpenFunction next, const char *path, int flags, mode_t mode)
@@ -87,9 +92,19 @@ void RegularFileGuard::guardCallsOf(const QDBusContext *context)
     t_guardedContext = context;
 }
 
+RegularFileGuard::Scope::Scope()
+{
+    ++t_scopeDepth;
+}
+
+RegularFileGuard::Scope::~Scope()
+{
+    --t_scopeDepth;
+}
+
 bool RegularFileGuard::isGuarding()
 {
-    return t_guardedContext && !t_insideGuard && t_guardedContext->calledFromDBus();
+    return !t_insideGuard && (t_scopeDepth > 0 || (t_guardedContext && t_guardedContext->calledFromDBus()));
 }
 
 extern "C" {
