@@ -1,9 +1,11 @@
 #include "mainwindow.h"
+#include "iconloader.h"
 #include "ui_mainwindow.h"
 
 #include <dbusserverthread.h>
 #include <notificationhintsstore.h>
 #include <notificationproxymodel.h>
+#include <resources.h>
 #include <settings.h>
 #include <veskcore.h>
 
@@ -11,6 +13,7 @@
 
 #include <KLocalizedString>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenu>
@@ -100,10 +103,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     m_trayIcon->setToolTip(i18n("Notifications center"));
     m_trayIcon->setContextMenu(m_trayMenu);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::iconActivated);
-    // The tray icon's picture comes with the icon resources; until then the
-    // application's theme icon stands in so that the icon is shown at all.
-    m_trayIcon->setIcon(
-        QIcon::fromTheme(QStringLiteral("preferences-desktop-notification"), QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation)));
+    setupIcons();
     m_trayIcon->show();
 
     ui->pushButtonBack->hide();
@@ -243,6 +243,16 @@ void MainWindow::onFocusWindowChanged(QWindow *focusWindow)
     if (m_focusedSinceShown) {
         hide();
     }
+}
+
+void MainWindow::setupIcons()
+{
+    IconLoader::load(Settings::instance()->colorTheme());
+    QApplication::setWindowIcon(Resources::appIcon());
+    setWindowIcon(Resources::appIcon());
+    m_trayIcon->setIcon(Resources::trayIcon());
+    ui->pushButtonBack->setIcon(Resources::arrowBackIcon());
+    ui->pushButtonSettings->setIcon(Resources::settingsIcon());
 }
 
 void MainWindow::openSettings()

@@ -80,6 +80,10 @@ protected:
     bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
 
 private:
+    // Fills the icon store for the current color theme and hands its icons to
+    // the application, the tray and the buttons.
+    void setupIcons();
+
     Ui_MainWindow *ui = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
     QMenu *m_trayMenu = nullptr;

@@ -3,10 +3,13 @@
 #include "notificationlistview.h"
 #include "programrunner.h"
 
+#include <resources.h>
+
 #include <notificationmanager/notifications.h>
 
 #include <KSqueezedTextLabel>
 
+#include <QApplication>
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QDialog>
@@ -120,6 +123,13 @@ private Q_SLOTS:
         QCOMPARE(m_window->findChild<QPushButton *>(QStringLiteral("pushButtonClear"))->text(), QStringLiteral("Clear all"));
         QCOMPARE(m_window->trayIcon()->toolTip(), QStringLiteral("Notifications center"));
         QCOMPARE(m_window->trayIcon()->contextMenu(), m_window->trayMenu());
+        // The icons come from the store, filled for the current theme.
+        QVERIFY(!Resources::trayIcon().isNull());
+        QCOMPARE(m_window->trayIcon()->icon().cacheKey(), Resources::trayIcon().cacheKey());
+        QCOMPARE(m_window->windowIcon().cacheKey(), Resources::appIcon().cacheKey());
+        QCOMPARE(QApplication::windowIcon().cacheKey(), Resources::appIcon().cacheKey());
+        QCOMPARE(m_window->findChild<QPushButton *>(QStringLiteral("pushButtonBack"))->icon().cacheKey(), Resources::arrowBackIcon().cacheKey());
+        QCOMPARE(m_window->findChild<QPushButton *>(QStringLiteral("pushButtonSettings"))->icon().cacheKey(), Resources::settingsIcon().cacheKey());
         QStringList entries;
         for (QAction *action : m_window->trayMenu()->actions()) {
             entries << action->text();
