@@ -404,7 +404,8 @@ private Q_SLOTS:
             closeNotification(id);
         }
         QTRY_COMPARE_WITH_TIMEOUT(notifications->rowCount(), 1, 5000);
-        QCOMPARE(proxy->rowCount(), 1);
+        // The chain follows removals through queued updates.
+        QTRY_COMPARE_WITH_TIMEOUT(proxy->rowCount(), 1, 5000);
         QCOMPARE(proxy->index(0, 0).data(N::ApplicationNameRole).toString(), QStringLiteral("Chat"));
     }
 
