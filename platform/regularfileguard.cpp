@@ -6,12 +6,15 @@
 
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QFile>
+#include <QScopedValueRollback>
 #include <QString>
 #include <QtGlobal>
 
 #include <cerrno>
 #include <cstdarg>
 #include <ctime>
+#include <deque>
 #include <string>
 
 #include <dlfcn.h>
@@ -26,32 +29,74 @@ thread_local const QDBusContext *t_guardedContext = nullptr;
 thread_local int t_scopeDepth = 0;
 // Set while the guard itself runs, so that whatever it calls opens unguarded.
 thread_local bool t_insideGuard = false;
-// The last refusal: a path refused again within a second (the library tries
-// an image path more than once per call) is not warned about again.
-thread_local std::string t_lastRefusedPath;
+// The last refusal: the same path refused again for the same sender within
+// a second is not warned about again (the library tries an image path more
+// than once per call, and a flood of calls should not flood the log).
+thread_local std::string t_lastRefusal;
 thread_local qint64 t_lastRefusalMs = 0;
 const qint64 repeatedWarningIntervalMs = 1000;
+
+// Paths pinned to the file they named when they were checked (or to no
+// file); kept for a few seconds, the newest few hundred.
+struct Pin
+{
+    std::string path;
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 pinnedMs = 0;
+};
+thread_local std::deque<Pin> t_pins;
+const qint64 pinLifetimeMs = 10000;
+const std::size_t maximumPins = 256;
+
+qint64 monotonicMs()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 bool takesMode(int flags)
 {
     return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
 }
 
-void warnRefused(const char *path)
+QString guardedSender()
 {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const qint64 nowMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    if (t_lastRefusedPath == path && nowMs - t_lastRefusalMs < repeatedWarningIntervalMs) {
+    return t_guardedContext && t_guardedContext->calledFromDBus() ? t_guardedContext->message().service() : QString();
+}
+
+void warnRefused(const char *path, const char *reason)
+{
+    const QString sender = guardedSender();
+    const std::string key = sender.toStdString() + '\n' + path;
+    const qint64 nowMs = monotonicMs();
+    if (t_lastRefusal == key && nowMs - t_lastRefusalMs < repeatedWarningIntervalMs) {
         return;
     }
-    t_lastRefusedPath = path;
+    t_lastRefusal = key;
     t_lastRefusalMs = nowMs;
-    if (t_guardedContext && t_guardedContext->calledFromDBus()) {
-        qWarning("Refused to open \"%s\" for a notification from %s: it is not a regular file!", path, qPrintable(t_guardedContext->message().service()));
+    if (!sender.isEmpty()) {
+        qWarning("Refused to open \"%s\" for a notification from %s: %s!", path, qPrintable(sender), reason);
     } else {
-        qWarning("Refused to open \"%s\": it is not a regular file!", path);
+        qWarning("Refused to open \"%s\": %s!", path, reason);
     }
+}
+
+// Whether an opened file is the one its path was pinned to, if it was pinned.
+bool matchesPin(const char *path, const struct stat &status)
+{
+    const qint64 nowMs = monotonicMs();
+    for (auto it = t_pins.rbegin(); it != t_pins.rend(); ++it) {
+        if (nowMs - it->pinnedMs > pinLifetimeMs) {
+            break;
+        }
+        if (it->path == path) {
+            return it->exists && it->device == status.st_dev && it->inode == status.st_ino;
+        }
+    }
+    return true;
 }
 
 int regularFileOpen(OpenFunction next, const char *path, int flags, mode_t mode)
@@ -61,16 +106,24 @@ int regularFileOpen(OpenFunction next, const char *path, int flags, mode_t mode)
     }
     t_insideGuard = true;
     int fd = next(path, flags | O_NONBLOCK, mode);
+    const int openError = errno;
     if (fd >= 0) {
         struct stat status;
-        if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+        // Pins guard what is read; a file written there is the writer's own.
+        const bool pinned = regular && ((flags & O_ACCMODE) != O_RDONLY || matchesPin(path, status));
+        if (!regular || !pinned) {
             close(fd);
             fd = -1;
-            warnRefused(path);
+            warnRefused(path, regular ? "it changed after it was checked" : "it is not a regular file");
             errno = ENXIO;
         } else if (!(flags & O_NONBLOCK)) {
             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         }
+    } else if (openError == ENXIO) {
+        // A socket, or a FIFO without a writer opened for writing.
+        warnRefused(path, "it is not a regular file");
+        errno = openError;
     }
     t_insideGuard = false;
     return fd;
@@ -100,6 +153,24 @@ RegularFileGuard::Scope::Scope()
 RegularFileGuard::Scope::~Scope()
 {
     --t_scopeDepth;
+}
+
+void RegularFileGuard::pin(const QString &path)
+{
+    Pin pin;
+    pin.path = QFile::encodeName(path).toStdString();
+    pin.pinnedMs = monotonicMs();
+    struct stat status;
+    const QScopedValueRollback<bool> unguarded(t_insideGuard, true);
+    if (::stat(pin.path.c_str(), &status) == 0) {
+        pin.exists = true;
+        pin.device = status.st_dev;
+        pin.inode = status.st_ino;
+    }
+    t_pins.push_back(std::move(pin));
+    while (t_pins.size() > maximumPins || (!t_pins.empty() && t_pins.back().pinnedMs - t_pins.front().pinnedMs > pinLifetimeMs)) {
+        t_pins.pop_front();
+    }
 }
 
 bool RegularFileGuard::isGuarding()

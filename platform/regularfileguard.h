@@ -1,6 +1,7 @@
 #pragma once
 
 class QDBusContext;
+class QString;
 
 // Keeps the program from blocking on files that are not regular.
 //
@@ -16,10 +17,14 @@ class QDBusContext;
 // under the same guard.
 //
 // So the program replaces the C library's open() and open64() (the
-// executable's definitions come first in symbol lookup). Unguarded they only
-// pass through, at the cost of one thread-local test. Guarded, every open is
-// made without blocking and succeeds only if it yields a regular file;
-// anything else fails with ENXIO and a warning naming the path.
+// executable's definitions come first in symbol lookup); Qt's files, and
+// with them every path a notification can name, are opened through these.
+// Opens inside other libraries' own code (fopen, openat, the C library's
+// internal opens) are not covered. Unguarded the two only pass through, at
+// the cost of one thread-local test. Guarded, an open is made without
+// blocking and succeeds only if it yields a regular file, and, for a pinned
+// path, the same file the path named when it was pinned; anything else
+// fails with ENXIO and a warning naming the path.
 namespace RegularFileGuard {
 // Guards the opens of the calling thread while that context handles a D-Bus
 // call; null stops.
@@ -34,6 +39,11 @@ public:
     Scope(const Scope &) = delete;
     Scope &operator=(const Scope &) = delete;
 };
+
+// Pins the path, for guarded opens of the next few seconds on this thread,
+// to the file it names now, or to no file when it names none: a checked path
+// cannot be swapped for another file before it is opened.
+void pin(const QString &path);
 
 // Whether an open on this thread would be guarded now.
 bool isGuarding();

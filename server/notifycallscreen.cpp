@@ -1,45 +1,165 @@
 #include "notifycallscreen.h"
 
+#include <imagefile.h>
+#include <regularfileguard.h>
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QFile>
+#include <QImageReader>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+static_assert(QT_VERSION < QT_VERSION_CHECK(6, 0, 0), "The screen relies on Qt 5's spy hook and on QDBusMessage::setArguments not detaching");
 
 // Qt's hook for watching the method calls a connection receives.
 using QDBusSpyHook = void (*)(const QDBusMessage &);
 Q_DBUS_EXPORT void qDBusAddSpyHook(QDBusSpyHook);
 
 namespace {
-const QString notifyPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString notifyInterface = QStringLiteral("org.freedesktop.Notifications");
-const QString notifyMember = QStringLiteral("Notify");
+const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString notificationsInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString imageHints[] = {QStringLiteral("image-data"), QStringLiteral("image_data"), QStringLiteral("icon_data")};
+const QString imagePathHints[] = {QStringLiteral("image-path"), QStringLiteral("image_path")};
+const QString soundTextHints[] = {QStringLiteral("sound-name"), QStringLiteral("sound-file")};
+const QString suppressSoundHint = QStringLiteral("suppress-sound");
 const char imageSignature[] = "(iiibiiay)";
 // The library draws no image of this width or height or more.
 const int imageSideLimit = 2048;
-const int hintsIndex = 6;
 const int notifyArgumentCount = 8;
+const int notifyIconIndex = 2;
+const int notifyHintsIndex = 6;
+const int inhibitArgumentCount = 3;
+const int inhibitHintsIndex = 2;
 
-bool isNotifyCall(const QDBusMessage &message)
+QString signatureOf(const QVariant &value)
 {
-    return message.type() == QDBusMessage::MethodCallMessage && message.member() == notifyMember && message.path() == notifyPath &&
-        (message.interface().isEmpty() || message.interface() == notifyInterface);
+    if (value.userType() == qMetaTypeId<QDBusArgument>()) {
+        return value.value<QDBusArgument>().currentSignature();
+    }
+    const char *signature = QDBusMetaType::typeToSignature(value.userType());
+    return QString::fromLatin1(signature ? signature : value.typeName());
+}
+
+QString typeProblem(const QVariant &value, const char *expected)
+{
+    return QStringLiteral("a value of type %1, not %2").arg(signatureOf(value), QLatin1String(expected));
+}
+
+// The hints of a call, or nothing when the argument is no string-keyed dictionary.
+bool readHints(const QVariant &argument, QVariantMap &hints)
+{
+    if (argument.userType() != qMetaTypeId<QDBusArgument>()) {
+        return false;
+    }
+    const QDBusArgument dbusArgument = argument.value<QDBusArgument>();
+    if (dbusArgument.currentSignature() != QLatin1String("a{sv}")) {
+        return false;
+    }
+    dbusArgument >> hints;
+    return true;
+}
+
+bool isPlainValue(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::Bool:
+    case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::QStringList:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The local file an icon or image path makes the library read, as the
+// library derives it; empty for icon names and other URLs.
+QString localImagePath(const QString &path)
+{
+    if (path.startsWith(QLatin1Char('/'))) {
+        return QUrl::fromLocalFile(path).toLocalFile();
+    }
+    if (path.contains(QLatin1Char('/'))) {
+        const QUrl url(path);
+        return url.isLocalFile() ? url.toLocalFile() : QString();
+    }
+    return {};
+}
+
+const QList<QByteArray> &imageSuffixes()
+{
+    static const QList<QByteArray> suffixes = QImageReader::supportedImageFormats();
+    return suffixes;
+}
+
+// Why the picture at a regular file cannot be read safely; empty when it can.
+QString pictureProblem(const QString &path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return {};
+    }
+    const RegularFileGuard::Scope guard;
+    const QSize size = QImageReader(path).size();
+    if (size.isValid() && qint64(size.width()) * size.height() > imageFilePixelLimit()) {
+        return QStringLiteral("a picture of %1 x %2 pixels").arg(size.width()).arg(size.height());
+    }
+    return {};
+}
+
+// Pins the files the library may open for an icon or image path and tells
+// why the path must not be used; empty when it may.
+QString imagePathProblem(const QString &path)
+{
+    const QString local = localImagePath(path);
+    if (local.isEmpty()) {
+        return {};
+    }
+    RegularFileGuard::pin(local);
+    if (QFile::exists(local)) {
+        return pictureProblem(local);
+    }
+    // For a missing file the library tries the image suffixes in turn.
+    for (const QByteArray &suffix : imageSuffixes()) {
+        const QString candidate = local + QLatin1Char('.') + QLatin1String(suffix);
+        RegularFileGuard::pin(candidate);
+        const QString problem = pictureProblem(candidate);
+        if (!problem.isEmpty()) {
+            return problem;
+        }
+    }
+    return {};
 }
 
 void screenCall(const QDBusMessage &message)
 {
-    if (!isNotifyCall(message)) {
+    if (message.type() != QDBusMessage::MethodCallMessage || message.path() != notificationsPath ||
+        (!message.interface().isEmpty() && message.interface() != notificationsInterface)) {
         return;
     }
     QVariantList arguments = message.arguments();
-    const QList<NotifyCallScreen::DroppedHint> dropped = NotifyCallScreen::screenArguments(arguments);
+    QList<NotifyCallScreen::Dropped> dropped;
+    if (message.member() == QLatin1String("Notify")) {
+        dropped = NotifyCallScreen::screenNotifyArguments(arguments);
+    } else if (message.member() == QLatin1String("Inhibit")) {
+        dropped = NotifyCallScreen::screenInhibitArguments(arguments);
+    }
     if (dropped.isEmpty()) {
         return;
     }
-    for (const NotifyCallScreen::DroppedHint &hint : dropped) {
-        qWarning("Dropped the hint \"%s\" of a notification from %s: it is %s!", qPrintable(hint.key), qPrintable(message.service()), qPrintable(hint.problem));
+    for (const NotifyCallScreen::Dropped &item : qAsConst(dropped)) {
+        qWarning("Dropped %s of a notification call from %s: it is %s!", qPrintable(item.what), qPrintable(message.service()), qPrintable(item.problem));
     }
-    // A copy of a message shares its data, so this changes the arguments of
-    // the call about to be delivered.
     QDBusMessage(message).setArguments(arguments);
 }
 } // namespace
@@ -55,15 +175,10 @@ void NotifyCallScreen::install()
 
 QString NotifyCallScreen::imageHintProblem(const QVariant &value)
 {
-    if (value.userType() != qMetaTypeId<QDBusArgument>()) {
-        const char *signature = QDBusMetaType::typeToSignature(value.userType());
-        return QStringLiteral("a value of type %1, not %2").arg(QString::fromLatin1(signature ? signature : value.typeName()), QLatin1String(imageSignature));
+    if (signatureOf(value) != QLatin1String(imageSignature)) {
+        return typeProblem(value, imageSignature);
     }
     const QDBusArgument argument = value.value<QDBusArgument>();
-    const QString signature = argument.currentSignature();
-    if (signature != QLatin1String(imageSignature)) {
-        return QStringLiteral("a value of type %1, not %2").arg(signature, QLatin1String(imageSignature));
-    }
     int width = 0;
     int height = 0;
     int rowStride = 0;
@@ -92,32 +207,76 @@ QString NotifyCallScreen::imageHintProblem(const QVariant &value)
     return {};
 }
 
-QList<NotifyCallScreen::DroppedHint> NotifyCallScreen::screenArguments(QVariantList &arguments)
+QList<NotifyCallScreen::Dropped> NotifyCallScreen::screenNotifyArguments(QVariantList &arguments)
 {
-    if (arguments.size() != notifyArgumentCount || arguments.at(hintsIndex).userType() != qMetaTypeId<QDBusArgument>()) {
-        return {};
-    }
-    const QDBusArgument hintsArgument = arguments.at(hintsIndex).value<QDBusArgument>();
-    if (hintsArgument.currentSignature() != QLatin1String("a{sv}")) {
-        return {};
-    }
     QVariantMap hints;
-    hintsArgument >> hints;
-
-    QList<DroppedHint> dropped;
+    if (arguments.size() != notifyArgumentCount || !readHints(arguments.at(notifyHintsIndex), hints)) {
+        return {};
+    }
+    QList<Dropped> dropped;
+    bool hintsChanged = false;
+    auto drop = [&](const QString &key, const QString &problem) {
+        dropped.append({QStringLiteral("the hint \"%1\"").arg(key), problem});
+        hints.remove(key);
+        hintsChanged = true;
+    };
     for (const QString &key : imageHints) {
         const auto it = hints.constFind(key);
-        if (it == hints.constEnd()) {
-            continue;
-        }
-        const QString problem = imageHintProblem(*it);
-        if (!problem.isEmpty()) {
-            dropped.append({key, problem});
-            hints.remove(key);
+        if (it != hints.constEnd()) {
+            const QString problem = imageHintProblem(*it);
+            if (!problem.isEmpty()) {
+                drop(key, problem);
+            }
         }
     }
+    for (const QString &key : soundTextHints) {
+        const auto it = hints.constFind(key);
+        if (it != hints.constEnd() && it->userType() != QMetaType::QString) {
+            drop(key, typeProblem(*it, "s"));
+        }
+    }
+    const auto suppress = hints.constFind(suppressSoundHint);
+    if (suppress != hints.constEnd() && !isPlainValue(*suppress)) {
+        drop(suppressSoundHint, typeProblem(*suppress, "b"));
+    }
+    for (const QString &key : imagePathHints) {
+        const auto it = hints.constFind(key);
+        if (it != hints.constEnd()) {
+            const QString problem = imagePathProblem(it->toString());
+            if (!problem.isEmpty()) {
+                drop(key, problem);
+            }
+        }
+    }
+    const QString icon = arguments.at(notifyIconIndex).toString();
+    const QString iconProblem = imagePathProblem(icon);
+    if (!iconProblem.isEmpty()) {
+        dropped.append({QStringLiteral("the icon \"%1\"").arg(icon), iconProblem});
+        arguments[notifyIconIndex] = QString();
+    }
+    if (hintsChanged) {
+        arguments[notifyHintsIndex] = hints;
+    }
+    return dropped;
+}
+
+QList<NotifyCallScreen::Dropped> NotifyCallScreen::screenInhibitArguments(QVariantList &arguments)
+{
+    QVariantMap hints;
+    if (arguments.size() != inhibitArgumentCount || !readHints(arguments.at(inhibitHintsIndex), hints)) {
+        return {};
+    }
+    QList<Dropped> dropped;
+    for (auto it = hints.begin(); it != hints.end();) {
+        if (isPlainValue(*it)) {
+            ++it;
+            continue;
+        }
+        dropped.append({QStringLiteral("the inhibition hint \"%1\"").arg(it.key()), typeProblem(*it, "a plain value")});
+        it = hints.erase(it);
+    }
     if (!dropped.isEmpty()) {
-        arguments[hintsIndex] = hints;
+        arguments[inhibitHintsIndex] = hints;
     }
     return dropped;
 }

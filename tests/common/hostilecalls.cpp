@@ -9,6 +9,7 @@
 #include <QLocalServer>
 
 #include <climits>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -143,6 +144,11 @@ QString droppedHint(const QString &key)
     return QStringLiteral("Dropped the hint \"%1\"").arg(key);
 }
 
+QString droppedIcon(const QString &icon)
+{
+    return QStringLiteral("Dropped the icon \"%1\"").arg(icon);
+}
+
 QString refusedPath(const QString &path)
 {
     return QStringLiteral("Refused to open \"%1\"").arg(path);
@@ -214,6 +220,26 @@ HostileCalls::HostileCalls(const QString &folder)
     }
     add("image-data longer than claimed", QString(), hint(QStringLiteral("image-data"), image([](ImageData &i) { i.data.append(1000, '\0'); })));
     add("image-data usable", QString(), hint(QStringLiteral("image-data"), image([](ImageData &) {})));
+    add("image-data rows exactly as long as the stride", QString(), hint(QStringLiteral("image-data"), image([](ImageData &i) {
+                                                                             i.channels = 4;
+                                                                             i.rowStride = 16;
+                                                                             i.data = QByteArray(16 * 2 + 16, '\x10');
+                                                                         })));
+    add("image-data 2047 pixels wide", QString(), hint(QStringLiteral("image-data"), image([](ImageData &i) {
+                                                           i.width = 2047;
+                                                           i.height = 1;
+                                                           i.rowStride = 2047 * 3;
+                                                           i.data = QByteArray(2047 * 3, '\x10');
+                                                       })));
+    add("image-data 2048 pixels wide",
+        QString(),
+        hint(QStringLiteral("image-data"), image([](ImageData &i) {
+                 i.width = 2048;
+                 i.height = 1;
+                 i.rowStride = 2048 * 3;
+                 i.data = QByteArray(2048 * 3, '\x10');
+             })),
+        droppedHint(QStringLiteral("image-data")));
 
     // Paths of files that are not regular files.
     m_valid = makeFifo(path("fifo-icon.png")) && makeFifo(path("fifo-url.png")) && makeFifo(path("fifo-image-path.png")) &&
@@ -221,6 +247,14 @@ HostileCalls::HostileCalls(const QString &folder)
     QFile empty(path("empty.png"));
     m_valid = m_valid && empty.open(QIODevice::WriteOnly);
     empty.close();
+    // A picture file that claims 20000 x 20000 pixels.
+    QFile bomb(path("huge.pgm"));
+    m_valid = m_valid && bomb.open(QIODevice::WriteOnly) && bomb.write("P5\n20000 20000\n255\n") > 0;
+    bomb.close();
+    // A terminal: reading it blocks until somebody types.
+    m_terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    m_valid = m_valid && m_terminal >= 0 && grantpt(m_terminal) == 0 && unlockpt(m_terminal) == 0;
+    const QString terminal = m_terminal >= 0 ? QString::fromLocal8Bit(ptsname(m_terminal)) : QString();
     m_socket = std::make_unique<QLocalServer>();
     m_socket->setSocketOptions(QLocalServer::UserAccessOption);
     m_valid = m_valid && m_socket->listen(path("socket.png"));
@@ -234,22 +268,30 @@ HostileCalls::HostileCalls(const QString &folder)
     // The library reads "<x-kde-appname>.notifyrc".
     add("x-kde-appname names a FIFO", QString(), hint(QStringLiteral("x-kde-appname"), path("config")), refusedPath(path("config.notifyrc")));
     add("app_icon character device", QStringLiteral("/dev/zero"), {}, refusedPath(QStringLiteral("/dev/zero")));
-    add("image-path character device",
-        QString(),
-        hint(QStringLiteral("image-path"), QStringLiteral("/dev/urandom")),
-        refusedPath(QStringLiteral("/dev/urandom")));
-    add("app_icon socket", path("socket.png"), {});
+    add("image-path terminal", QString(), hint(QStringLiteral("image-path"), terminal), refusedPath(terminal));
+    add("app_icon socket", path("socket.png"), {}, refusedPath(path("socket.png")));
     add("app_icon folder", path("folder.png"), {}, refusedPath(path("folder.png")));
     add("app_icon empty file", path("empty.png"), {});
     add("app_icon missing file", path("missing.png"), {});
+    add("app_icon of 20000 x 20000 pixels", path("huge.pgm"), {}, droppedIcon(path("huge.pgm")));
+    add("image-path of 20000 x 20000 pixels, as a URL",
+        QString(),
+        hint(QStringLiteral("image-path"), QString(QStringLiteral("file://") + path("huge.pgm"))),
+        droppedHint(QStringLiteral("image-path")));
 
     // Sound hints of other types than they have.
-    add("sound-name file descriptor", QString(), hint(QStringLiteral("sound-name"), fileDescriptor()));
-    add("sound-file file descriptor", QString(), hint(QStringLiteral("sound-file"), fileDescriptor()));
-    add("suppress-sound file descriptor", QString(), hint(QStringLiteral("suppress-sound"), fileDescriptor()));
-    add("sound-name number", QString(), hint(QStringLiteral("sound-name"), 7));
-    add("sound-file structure", QString(), hint(QStringLiteral("sound-file"), QVariant::fromValue(NumberAndText())));
-    add("suppress-sound text", QString(), hint(QStringLiteral("suppress-sound"), QStringLiteral("yes")));
+    add("sound-name file descriptor", QString(), hint(QStringLiteral("sound-name"), fileDescriptor()), droppedHint(QStringLiteral("sound-name")));
+    add("sound-file file descriptor", QString(), hint(QStringLiteral("sound-file"), fileDescriptor()), droppedHint(QStringLiteral("sound-file")));
+    add("suppress-sound file descriptor", QString(), hint(QStringLiteral("suppress-sound"), fileDescriptor()), droppedHint(QStringLiteral("suppress-sound")));
+    add("sound-name number", QString(), hint(QStringLiteral("sound-name"), 7), droppedHint(QStringLiteral("sound-name")));
+    add("sound-file structure", QString(), hint(QStringLiteral("sound-file"), QVariant::fromValue(NumberAndText())), droppedHint(QStringLiteral("sound-file")));
+    add("suppress-sound structure",
+        QString(),
+        hint(QStringLiteral("suppress-sound"), QVariant::fromValue(NumberAndText())),
+        droppedHint(QStringLiteral("suppress-sound")));
+    add("inhibition with a file descriptor",
+        inhibit(QVariantMap {{QStringLiteral("x-kde-descriptor"), fileDescriptor()}}),
+        QStringLiteral("Dropped the inhibition hint \"x-kde-descriptor\""));
 
     // Sizes.
     const QString megabyte(1 << 20, QLatin1Char('w'));
@@ -268,7 +310,12 @@ HostileCalls::HostileCalls(const QString &folder)
     add("negative time-out", notify(QStringLiteral("Negative time-out"), QString(), {}, {}, QStringLiteral("Body"), QStringLiteral("Hostile client"), 0, -100));
 }
 
-HostileCalls::~HostileCalls() = default;
+HostileCalls::~HostileCalls()
+{
+    if (m_terminal >= 0) {
+        ::close(m_terminal);
+    }
+}
 
 bool HostileCalls::isValid() const
 {
@@ -295,11 +342,21 @@ QDBusMessage HostileCalls::notify(const QString &summary,
     return message;
 }
 
+QDBusMessage HostileCalls::inhibit(const QVariantMap &hints)
+{
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(notificationsName, QStringLiteral("/org/freedesktop/Notifications"), notificationsName, QStringLiteral("Inhibit"));
+    message << QStringLiteral("hostile-client") << QStringLiteral("Testing") << hints;
+    return message;
+}
+
 QDBusMessage HostileCalls::withSummary(const QDBusMessage &call, const QString &summary)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(call.service(), call.path(), call.interface(), call.member());
     QVariantList arguments = call.arguments();
-    arguments[3] = summary;
+    if (call.member() == QLatin1String("Notify")) {
+        arguments[3] = summary;
+    }
     message.setArguments(arguments);
     return message;
 }

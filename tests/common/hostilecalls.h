@@ -10,7 +10,8 @@
 
 class QLocalServer;
 
-// One "Notify" call that a careless or hostile application might send.
+// One call that a careless or hostile application might send to the
+// notification server.
 struct HostileCall
 {
     QByteArray name;
@@ -20,9 +21,10 @@ struct HostileCall
     QString expectedWarning;
 };
 
-// A table of hostile "Notify" calls and the files they point at: FIFOs, a
-// character device, a socket, a folder, an empty and a missing file, made
-// in a folder of the caller's. Every call has its own summary, so that the
+// A table of hostile "Notify" and "Inhibit" calls and the files they point
+// at: FIFOs, a character device, a terminal, a socket, a folder, a picture
+// file claiming a huge size, an empty and a missing file, made in a folder
+// of the caller's. Every call has its own summary, so that the
 // server's refusal of repeated notifications does not answer for it.
 class HostileCalls
 {
@@ -43,7 +45,9 @@ public:
                                const QString &appName = QStringLiteral("Hostile client"),
                                uint replacesId = 0,
                                int timeout = 5000);
-    // The same call once more, under another summary.
+    // An "Inhibit" call with the given hints.
+    static QDBusMessage inhibit(const QVariantMap &hints);
+    // The same call once more, under another summary (a "Notify" call).
     static QDBusMessage withSummary(const QDBusMessage &call, const QString &summary);
 
 private:
@@ -53,5 +57,6 @@ private:
     QString m_folder;
     bool m_valid = true;
     std::unique_ptr<QLocalServer> m_socket;
+    int m_terminal = -1;
     QList<HostileCall> m_calls;
 };

@@ -81,15 +81,16 @@ private Q_SLOTS:
         readErrorOutput();
         const QString log = m_log.mid(logStart);
         if (call.expectedWarning.isEmpty()) {
-            QVERIFY2(!log.contains(QLatin1String("Dropped the hint")) && !log.contains(QLatin1String("Refused to open")), qPrintable(log));
+            QVERIFY2(!log.contains(QLatin1String("Dropped ")) && !log.contains(QLatin1String("Refused to open")), qPrintable(log));
         } else {
             QCOMPARE(log.count(call.expectedWarning), 1);
             QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
         }
     }
 
-    // File descriptors sent as sound hints are not kept with the notifications.
-    void soundHintDescriptorsAreNotKept()
+    // File descriptors sent as sound hints or inhibition hints are not kept
+    // with the notifications and inhibitions.
+    void hintDescriptorsAreNotKept()
     {
         const qint64 pid = m_program.process().processId();
         const int before = openDescriptorCount(pid);
@@ -101,7 +102,16 @@ private Q_SLOTS:
                                      {QStringLiteral("sound-file"), QVariant::fromValue(descriptor)},
                                      {QStringLiteral("suppress-sound"), QVariant::fromValue(descriptor)}};
             const QDBusMessage reply = QDBusConnection::sessionBus().call(HostileCalls::notify(QStringLiteral("Descriptor %1").arg(i), QString(), hints));
-            QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+            QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+            // The program warns about each call: keep its log flowing.
+            drainErrorOutput();
+        }
+        for (int i = 0; i < 400; ++i) {
+            const QVariantMap hints {{QStringLiteral("x-kde-descriptor"), QVariant::fromValue(descriptor)}};
+            const QDBusMessage reply = QDBusConnection::sessionBus().call(HostileCalls::inhibit(hints));
+            QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+            // The program warns about each call: keep its log flowing.
+            drainErrorOutput();
         }
         QVERIFY2(openDescriptorCount(pid) - before < 20, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(openDescriptorCount(pid))));
     }
@@ -113,6 +123,12 @@ private:
         elapsed.start();
         const QDBusMessage answer = QDBusConnection::sessionBus().call(probeMessage(), QDBus::Block, 1000);
         return answer.type() == QDBusMessage::ReplyMessage && elapsed.elapsed() < 1000;
+    }
+
+    void drainErrorOutput()
+    {
+        m_program.process().waitForReadyRead(0);
+        m_log += QString::fromLocal8Bit(m_program.process().readAllStandardError());
     }
 
     void readErrorOutput()

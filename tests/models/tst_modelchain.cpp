@@ -70,6 +70,17 @@ private:
         return reply.isError() ? 0 : reply.value();
     }
 
+    // The top-level row of the group, wherever the sort put it.
+    QModelIndex groupRow() const
+    {
+        for (int row = 0; row < proxy->rowCount(); ++row) {
+            if (proxy->index(row, 0).data(N::IsGroupRole).toBool()) {
+                return proxy->index(row, 0);
+            }
+        }
+        return {};
+    }
+
     QString soundNameOf(uint id) const
     {
         const QModelIndex index = rowOf(id);
@@ -398,13 +409,14 @@ private Q_SLOTS:
         }
         notify(QStringLiteral("Chat"));
         QTRY_COMPARE_WITH_TIMEOUT(proxy->rowCount(), 2, 5000);
-        proxy->showGroupNotifications(proxy->index(1, 0));
+        proxy->showGroupNotifications(groupRow());
         QCOMPARE(proxy->rowCount(), 6);
         for (uint id : qAsConst(mail)) {
             closeNotification(id);
         }
         QTRY_COMPARE_WITH_TIMEOUT(notifications->rowCount(), 1, 5000);
-        QCOMPARE(proxy->rowCount(), 1);
+        // The chain follows removals through queued updates.
+        QTRY_COMPARE_WITH_TIMEOUT(proxy->rowCount(), 1, 5000);
         QCOMPARE(proxy->index(0, 0).data(N::ApplicationNameRole).toString(), QStringLiteral("Chat"));
     }
 
@@ -415,7 +427,7 @@ private Q_SLOTS:
         }
         const uint chat = notify(QStringLiteral("Chat"));
         QTRY_COMPARE_WITH_TIMEOUT(proxy->rowCount(), 2, 5000);
-        proxy->showGroupNotifications(proxy->index(1, 0));
+        proxy->showGroupNotifications(groupRow());
         QCOMPARE(proxy->rowCount(), 6);
 
         // Switching the notification model's grouping rebuilds it with a reset.
