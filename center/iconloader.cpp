@@ -1,5 +1,6 @@
 #include "iconloader.h"
 
+#include <overlayicon.h>
 #include <resources.h>
 #include <veskcolortheme.h>
 #include <veskutils.h>
@@ -121,4 +122,19 @@ void IconLoader::load(const VeskColorTheme &theme, bool redLevel)
     }
     const QIcon trayIcon = themedIcon(appIconName, trayDirectory, appPath);
     Resources::setTrayIcon(trayIcon);
+    // Do-not-disturb crosses the tray icon out. The alert forms add a badge
+    // with the number of unread notifications: in the top-right corner of
+    // the plain icon, in the top-left one of the crossed-out icon, where the
+    // stroke leaves room.
+    const QIcon doNotDisturbIcon(new OverlayIcon(trayIcon, 0, false));
+    Resources::setDoNotDisturbIcon(doNotDisturbIcon);
+
+    Resources::clearTrayIconAlerts();
+    Resources::clearDoNotDisturbIconAlerts();
+    const QList<Resources::TrayAlertIconType> types = Resources::trayAlertIconTypes();
+    for (Resources::TrayAlertIconType type : types) {
+        const int unread = type + 1;
+        Resources::setTrayIconAlert(type, QIcon(new OverlayIcon(trayIcon, unread, true)));
+        Resources::setDoNotDisturbIconAlert(type, QIcon(new OverlayIcon(doNotDisturbIcon, unread, false)));
+    }
 }

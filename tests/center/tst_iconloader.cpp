@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,6 +73,11 @@ bool isBuiltIn(const QIcon &icon, const QString &set, const QString &subPath)
         }
     }
     return true;
+}
+
+QImage picture(const QIcon &icon)
+{
+    return icon.pixmap(QSize(64, 64)).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 QColor middleColor(const QIcon &icon)
@@ -180,6 +186,40 @@ private Q_SLOTS:
         QVERIFY(isBuiltIn(Resources::notificationCloseIcon(), black, QStringLiteral("actions/vesk-notifications-window-close.png")));
         QVERIFY(isBuiltIn(Resources::settingsIcon(), black, QStringLiteral("actions/vesk-notifications-settings.png")));
         QVERIFY(isBuiltIn(Resources::jobResumeIcon(), black, QStringLiteral("actions/media-playback-start.png")));
+    }
+
+    // The do-not-disturb form crosses the tray icon out; each alert form,
+    // refilled on every load, carries its own number: on the right of the
+    // plain icon, on the left of the crossed-out one.
+    void trayFormsAreDrawnOverTheTrayIcon()
+    {
+        QVERIFY(useIconTheme(QStringLiteral("Bare")));
+        QPixmap stale(64, 64);
+        stale.fill(Qt::magenta);
+        Resources::setTrayIconAlert(Resources::TrayAlertIcon3, QIcon(stale));
+        Resources::setDoNotDisturbIconAlert(Resources::TrayAlertIcon3, QIcon(stale));
+        expectAbsenceReports(reportedNames);
+        IconLoader::load(VeskColorTheme(), false);
+
+        const QImage plain = picture(Resources::trayIcon());
+        const QImage crossed = picture(Resources::doNotDisturbIcon());
+        QVERIFY(crossed != plain);
+        QSet<QByteArray> alerts;
+        for (Resources::TrayAlertIconType type : Resources::trayAlertIconTypes()) {
+            const QImage alert = picture(Resources::trayIconAlert(type));
+            const QImage crossedAlert = picture(Resources::doNotDisturbIconAlert(type));
+            QVERIFY(!alert.isNull() && !crossedAlert.isNull());
+            QVERIFY(alert != plain && alert != crossed);
+            QVERIFY(crossedAlert != crossed);
+            // Badges in the top corners, away from the bell.
+            QVERIFY(alert.pixel(48, 16) != plain.pixel(48, 16));
+            QCOMPARE(alert.pixel(16, 16), plain.pixel(16, 16));
+            QVERIFY(crossedAlert.pixel(16, 16) != crossed.pixel(16, 16));
+            alerts.insert(QByteArray(reinterpret_cast<const char *>(alert.constBits()), alert.sizeInBytes()));
+            alerts.insert(QByteArray(reinterpret_cast<const char *>(crossedAlert.constBits()), crossedAlert.sizeInBytes()));
+        }
+        // Twenty different pictures: one number each, in two forms.
+        QCOMPARE(alerts.size(), 2 * Resources::trayAlertIconTypes().size());
     }
 
 private:
