@@ -27,3 +27,30 @@ QVariant NotificationTextDocument::loadResource(int type, const QUrl &name)
     const QImage picture = readImageFile(path, maximumPictureSize());
     return picture.isNull() ? QVariant() : QVariant(picture);
 }
+
+QString NotificationTextDocument::loadedKey() const
+{
+    return m_loadedKey;
+}
+
+void NotificationTextDocument::setLoadedKey(const QString &key)
+{
+    m_loadedKey = key;
+    m_shortenedFor.clear();
+}
+
+QString NotificationTextDocument::shortenedFor() const
+{
+    return m_shortenedFor;
+}
+
+void NotificationTextDocument::setShortenedFor(const QString &bounds)
+{
+    m_shortenedFor = bounds;
+}
+
+void NotificationTextDocument::forgetLoaded()
+{
+    m_loadedKey.clear();
+    m_shortenedFor.clear();
+}

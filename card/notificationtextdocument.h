@@ -17,6 +17,20 @@ public:
 
     static QSize maximumPictureSize();
 
+    // What the card loaded into the document, so that painting and mouse
+    // handling, which prepare it again and again, reload it only when it
+    // changes; and, when it was shortened to fit, for which width and height.
+    QString loadedKey() const;
+    void setLoadedKey(const QString &key);
+    QString shortenedFor() const;
+    void setShortenedFor(const QString &bounds);
+    // Forgets what was loaded: the next preparation loads anew.
+    void forgetLoaded();
+
 protected:
     QVariant loadResource(int type, const QUrl &name) override;
+
+private:
+    QString m_loadedKey;
+    QString m_shortenedFor;
 };

@@ -352,7 +352,9 @@ void NotificationWidget::setupIcon()
 void NotificationWidget::setupBody()
 {
     d->bodyTextDocument->setHtml(NotificationWidgetStyleOption::shortenedBody(d->notification.body()));
-    d->bodyTextDocument->setProperty("veskLoadedText", QVariant());
+    if (auto *document = qobject_cast<NotificationTextDocument *>(d->bodyTextDocument)) {
+        document->forgetLoaded();
+    }
 }
 
 void NotificationWidget::updateTextDocument()
@@ -450,6 +452,8 @@ void NotificationWidget::mousePressEvent(QMouseEvent *event)
     d->pressData = PressData::genPressData(currentOption(), event->localPos().toPoint());
     if (d->pressData) {
         event->accept();
+    } else {
+        event->ignore();
     }
 }
 
@@ -519,12 +523,14 @@ void NotificationWidget::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Return:
     case Qt::Key_Enter: {
         const int index = d->selectContext->actionIndex;
-        const QStringList names = d->notification.actionNames();
+        // A copy: a receiver may replace the record, or the card.
+        const Notification record = d->notification;
+        const QStringList names = record.actionNames();
         if (index == -1 || index >= names.size()) {
-            Q_EMIT clicked(d->notification);
+            Q_EMIT clicked(record);
             QWidget::keyPressEvent(event);
         } else {
-            Q_EMIT actionInvoked(d->notification, names.at(index));
+            Q_EMIT actionInvoked(record, names.at(index));
             event->accept();
         }
         return;

@@ -30,8 +30,6 @@ using NotificationManager::Notifications;
 namespace {
 const int imageBandHeight = 64;
 const int closeIconSide = 16;
-// Remembers, on a card's own body document, what was loaded into it.
-const char loadedTextProperty[] = "veskLoadedText";
 
 int truncated(double value)
 {
@@ -60,6 +58,65 @@ std::unique_ptr<QTextDocument> summaryDocument(const NotificationWidgetStyleOpti
     document->setDefaultFont(NotificationWidgetRender::getTitleFont(option));
     NotificationWidgetPrivate::updateTextDocumentWidth(document.get(), width);
     document->setPlainText(option.summary);
+    return document;
+}
+
+// The description document at width (see prepareBodyDescriptionTextDocument()).
+// A card's own document is loaded again only when what it shows changes (its
+// text or its link style); with keepShortened, a text shortened to fit the
+// card is kept as it is, as painting and mouse handling need it.
+QTextDocument *prepareDescription(const NotificationWidgetStyleOption &option, int width, bool &created, bool keepShortened)
+{
+    QTextDocument *document = option.bodyTextDocument;
+    created = !document;
+    if (document) {
+        document->setTextWidth(width);
+    } else {
+        document = NotificationWidgetPrivate::createTextDocument(nullptr);
+        NotificationWidgetPrivate::updateTextDocumentWidth(document, width);
+    }
+    auto *own = created ? nullptr : qobject_cast<NotificationTextDocument *>(document);
+
+    QString text;
+    bool plain = true;
+    QChar kind = QLatin1Char('g');
+    if (option.isGroup) {
+        QStringList lines {i18n("Group notifications: %1", option.groupNotificationsCount)};
+        if (option.groupJobsCount != 0) {
+            lines << i18n("Application progress: %1 / %2", option.groupCompletedJobsCount, option.groupJobsCount);
+            if (option.groupCompletedJobsCount != option.groupJobsCount) {
+                lines << (option.groupJobsPecentages != 0 ? i18n("Overall progress: %1 / 100%", option.groupJobsPecentages) : i18n("Overall progress: ∞%"));
+            }
+        }
+        text = lines.join(QLatin1Char('\n'));
+    } else {
+        text = option.body.trimmed();
+        // A card with an image and a summary needs no text.
+        const bool textOptional = !option.image.isNull() && !option.summary.isEmpty();
+        if (text.isEmpty() && textOptional) {
+            return document;
+        }
+        plain = text.isEmpty();
+        if (plain) {
+            text = i18n("Notification text missing");
+        }
+        kind = textOptional ? QLatin1Char('o') : QLatin1Char('n');
+    }
+    const QString key = kind + document->defaultStyleSheet() + QLatin1Char('\n') + text;
+    if (own && own->loadedKey() == key && (keepShortened || own->shortenedFor().isEmpty())) {
+        return document;
+    }
+    if (plain) {
+        document->setPlainText(text);
+    } else {
+        document->setHtml(text);
+        if (kind == QLatin1Char('n') && document->toPlainText().trimmed().isEmpty()) {
+            document->setPlainText(i18n("Notification text missing"));
+        }
+    }
+    if (own) {
+        own->setLoadedKey(key);
+    }
     return document;
 }
 
@@ -133,7 +190,8 @@ void layoutBody(const NotificationWidgetStyleOption &option, BodyLayout &layout)
             descriptionWidth = b.width() - layout.image.width() - hs;
         }
     }
-    layout.descriptionDocument = Render::prepareBodyDescriptionTextDocument(option, descriptionWidth, layout.descriptionCreated);
+    layout.descriptionDocument = prepareDescription(option, descriptionWidth, layout.descriptionCreated, true);
+    auto *own = layout.descriptionCreated ? nullptr : qobject_cast<NotificationTextDocument *>(layout.descriptionDocument);
     layout.descriptionMargin = roundedUp(layout.descriptionDocument->documentMargin());
     const int sm = layout.summaryMargin;
     const int dm = layout.descriptionMargin;
@@ -156,11 +214,21 @@ void layoutBody(const NotificationWidgetStyleOption &option, BodyLayout &layout)
             if (originShown) {
                 available = truncated(available - (originHeight - 2 * layout.descriptionDocument->documentMargin()));
             }
-            if (available < descriptionHeight) {
-                // The document's content changes: it no longer holds what was loaded.
-                layout.descriptionDocument->setProperty(loadedTextProperty, QVariant());
+            // A card's own document keeps its shortened text while the card
+            // keeps its size.
+            const QString bounds = QStringLiteral("%1x%2").arg(descriptionWidth).arg(available);
+            if (own && !own->shortenedFor().isEmpty() && own->shortenedFor() != bounds) {
+                own->forgetLoaded();
+                prepareDescription(option, descriptionWidth, layout.descriptionCreated, false);
+                descriptionHeight = Render::textDocumentHeight(layout.descriptionDocument);
+            }
+            const bool shortenedAlready = own && own->shortenedFor() == bounds;
+            if (!shortenedAlready && available < descriptionHeight) {
                 if (ElidedHtmlTextDocument::updateElideText(layout.descriptionDocument, option.body, available, Qt::RichText)) {
                     descriptionHeight = Render::textDocumentHeight(layout.descriptionDocument);
+                }
+                if (own) {
+                    own->setShortenedFor(bounds);
                 }
             }
         }
@@ -197,7 +265,7 @@ void drawDocument(QPainter *painter, QTextDocument *document, const QRect &rect)
 {
     painter->save();
     painter->translate(rect.topLeft());
-    painter->setClipRect(QRect(QPoint(0, 0), rect.size()));
+    painter->setClipRect(QRect(QPoint(0, 0), rect.size()), Qt::IntersectClip);
     QAbstractTextDocumentLayout::PaintContext context;
     context.cursorPosition = -1;
     context.palette.setColor(QPalette::Text, NotificationWidgetRender::textColor());
@@ -784,53 +852,7 @@ QString NotificationWidgetRender::getElidedActionText(const Option &option, cons
 
 QTextDocument *NotificationWidgetRender::prepareBodyDescriptionTextDocument(const Option &option, int width, bool &created)
 {
-    QTextDocument *document = option.bodyTextDocument;
-    created = !document;
-    if (document) {
-        document->setTextWidth(width);
-    } else {
-        document = NotificationWidgetPrivate::createTextDocument(nullptr);
-        NotificationWidgetPrivate::updateTextDocumentWidth(document, width);
-    }
-
-    // The card widget's own document is reloaded only when what it shows changes.
-    const QString missing = i18n("Notification text missing");
-    if (option.isGroup) {
-        QStringList lines {i18n("Group notifications: %1", option.groupNotificationsCount)};
-        if (option.groupJobsCount != 0) {
-            lines << i18n("Application progress: %1 / %2", option.groupCompletedJobsCount, option.groupJobsCount);
-            if (option.groupCompletedJobsCount != option.groupJobsCount) {
-                lines << (option.groupJobsPecentages != 0 ? i18n("Overall progress: %1 / 100%", option.groupJobsPecentages) : i18n("Overall progress: ∞%"));
-            }
-        }
-        const QString text = lines.join(QLatin1Char('\n'));
-        if (created || document->property(loadedTextProperty).toString() != QLatin1Char('g') + text) {
-            document->setPlainText(text);
-            document->setProperty(loadedTextProperty, QString(QLatin1Char('g') + text));
-        }
-        return document;
-    }
-
-    const QString body = option.body.trimmed();
-    // A card with an image and a summary needs no text.
-    const bool textOptional = !option.image.isNull() && !option.summary.isEmpty();
-    if (body.isEmpty() && textOptional) {
-        return document;
-    }
-    const QString key = (textOptional ? QLatin1Char('o') : QLatin1Char('n')) + body;
-    if (!created && document->property(loadedTextProperty).toString() == key) {
-        return document;
-    }
-    if (body.isEmpty()) {
-        document->setPlainText(missing);
-    } else {
-        document->setHtml(body);
-        if (!textOptional && document->toPlainText().trimmed().isEmpty()) {
-            document->setPlainText(missing);
-        }
-    }
-    document->setProperty(loadedTextProperty, key);
-    return document;
+    return prepareDescription(option, width, created, false);
 }
 
 bool NotificationWidgetRender::isHtmlTextEmpty(const QString &html)
@@ -993,6 +1015,9 @@ void NotificationWidgetRender::drawIconPixmap(const Option &option, QPainter *pa
 
 void NotificationWidgetRender::draw(const Option &option, QPainter *painter)
 {
+    // A card, however small, paints nothing beyond itself or the exposed area.
+    painter->save();
+    painter->setClipRect(QRect(getRealOffset(option), getRealSize(option)).intersected(option.rect), Qt::IntersectClip);
     drawFrame(option, painter);
     drawHeadItems(option, painter);
     drawBody(option, painter);
@@ -1000,6 +1025,7 @@ void NotificationWidgetRender::draw(const Option &option, QPainter *painter)
     if (option.jobState != Notifications::JobStateStopped && option.isJob && !option.isGroup) {
         drawJobDetails(option, painter);
     }
+    painter->restore();
 }
 
 void NotificationWidgetRender::drawFrame(const Option &option, QPainter *painter)
@@ -1118,7 +1144,7 @@ void NotificationWidgetRender::drawBody(const Option &option, QPainter *painter)
     painter->save();
     if (layout.image.isValid() && layout.image.intersects(option.rect)) {
         painter->save();
-        painter->setClipRect(layout.body);
+        painter->setClipRect(layout.body, Qt::IntersectClip);
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->drawImage(layout.image, option.image);
         painter->restore();
@@ -1131,7 +1157,7 @@ void NotificationWidgetRender::drawBody(const Option &option, QPainter *painter)
     }
     if (layout.origin.isValid() && layout.origin.intersects(option.rect)) {
         const QFont font = getOriginNameFont(option);
-        painter->setClipRect(layout.body);
+        painter->setClipRect(layout.body, Qt::IntersectClip);
         painter->setFont(font);
         painter->setPen(textColor());
         painter->drawText(layout.origin,

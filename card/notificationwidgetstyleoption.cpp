@@ -4,6 +4,7 @@
 #include "notificationwidget.h"
 #include "notificationwidget_p.h"
 
+#include <imagefile.h>
 #include <resources.h>
 
 #include <notificationmanager/job.h>
@@ -12,6 +13,8 @@
 #include <KJob>
 
 #include <QModelIndex>
+#include <QPixmap>
+#include <QUrl>
 
 #include <utility>
 
@@ -23,6 +26,16 @@ namespace {
 const int bodyLengthLimit = 1000;
 const int bodyTagLimit = 50;
 const int lineLengthLimit = 1024;
+
+// The labels a card can show (five), each of a line's length at most.
+QStringList shortenedLabels(const QStringList &labels)
+{
+    QStringList shown = labels.mid(0, 5);
+    for (QString &label : shown) {
+        label = NotificationWidgetStyleOption::shortenedLine(label);
+    }
+    return shown;
+}
 
 int capabilitiesOf(bool killable, bool suspendable)
 {
@@ -147,7 +160,7 @@ void NotificationWidgetStyleOption::merge(const QModelIndex &index)
         groupCompletedJobsCount = index.data(NotificationCategoryProxyModel::GroupCompletedJobsCountRole).toInt();
         groupJobsPecentages = index.data(NotificationCategoryProxyModel::GroupJobsPecentagesRole).toInt();
     }
-    actionLabels = index.data(Notifications::ActionLabelsRole).toStringList();
+    actionLabels = shortenedLabels(index.data(Notifications::ActionLabelsRole).toStringList());
     isJob = index.data(Notifications::TypeRole).toInt() == Notifications::JobType;
     hasDetails = false;
     jobDetailsLinesCount = 0;
@@ -186,7 +199,7 @@ void NotificationWidgetStyleOption::init(const NotificationWidget *widget)
     groupJobsCount = record.groupJobsCount();
     groupCompletedJobsCount = record.groupCompletedJobsCount();
     groupJobsPecentages = record.groupJobsPecentages();
-    actionLabels = record.actionLabels();
+    actionLabels = shortenedLabels(record.actionLabels());
     isJob = record.isJob();
     hasDetails = false;
     jobDetailsLinesCount = 0;
@@ -213,6 +226,14 @@ QIcon NotificationWidgetStyleOption::iconForName(const QString &name)
 {
     if (name.isEmpty()) {
         return Resources::notificationDefaultApplicationIcon();
+    }
+    // A name with a slash is a path (the server keeps an icon path it could
+    // not read as the name): it is read safely here, never handed to the
+    // icon theme, which would open it unguarded whenever it is painted.
+    if (name.contains(QLatin1Char('/'))) {
+        const QUrl url = name.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(name) : QUrl(name);
+        const QImage picture = url.isLocalFile() ? readImageFile(url.toLocalFile(), QSize(256, 256)) : QImage();
+        return picture.isNull() ? Resources::notificationDefaultApplicationIcon() : QIcon(QPixmap::fromImage(picture));
     }
     const QIcon found = Resources::findIcon(name);
     return found.isNull() ? QIcon::fromTheme(name, Resources::notificationDefaultApplicationIcon()) : found;
@@ -305,15 +326,25 @@ QString NotificationWidgetStyleOption::shortenedBody(const QString &body)
     if (length == body.size()) {
         return body;
     }
-    // Cut the markup where no tag or character reference is left half open.
     QString cut = body.left(length);
+    // Step back over a tag or a character reference the cut left half open;
+    // a lone "<" or "&" of the text stays.
     const int tagStart = cut.lastIndexOf(QLatin1Char('<'));
     if (tagStart > cut.lastIndexOf(QLatin1Char('>'))) {
-        cut.truncate(tagStart);
+        const QChar next = tagStart + 1 < cut.size() ? cut.at(tagStart + 1) : QLatin1Char('a');
+        if (next.isLetter() || next == QLatin1Char('/') || next == QLatin1Char('!')) {
+            cut.truncate(tagStart);
+        }
     }
     const int referenceStart = cut.lastIndexOf(QLatin1Char('&'));
-    if (referenceStart > cut.lastIndexOf(QLatin1Char(';'))) {
-        cut.truncate(referenceStart);
+    if (referenceStart >= 0 && cut.size() - referenceStart <= 12) {
+        bool partOfReference = true;
+        for (int i = referenceStart + 1; i < cut.size() && partOfReference; ++i) {
+            partOfReference = cut.at(i).isLetterOrNumber() || cut.at(i) == QLatin1Char('#');
+        }
+        if (partOfReference) {
+            cut.truncate(referenceStart);
+        }
     }
     return cut + QStringLiteral("…");
 }

@@ -4,6 +4,7 @@
 //
 // scripts/test-session -- build/bin/bench-card [--quick]
 #include "iconloader.h"
+#include "notificationwidget_p.h"
 #include "notificationwidgetrender.h"
 
 #include <resources.h>
@@ -93,6 +94,17 @@ int main(int argc, char **argv)
     kinds << qMakePair(QStringLiteral("group"), group);
     kinds << qMakePair(QStringLiteral("1 MB plain body"), card(QStringLiteral("Log"), QStringLiteral("line of text ").repeated(80000)));
     kinds << qMakePair(QStringLiteral("1 MB body of markup"), card(QStringLiteral("Log"), QStringLiteral("<b>x</b> ").repeated(110000)));
+    // A body shortened to the three lines of a pop-up: as the list paints it
+    // (laid out and shortened anew on each paint), and as a pop-up's card
+    // widget does, with its own document that keeps the shortened text.
+    const QString longBody = QStringLiteral("The nightly build of <b>vesk</b> finished with <i>2 warnings</i> in the settings module; "
+                                            "see <a href=\"https://example.org/log\">the log</a>. ")
+                                 .repeated(5);
+    NotificationWidgetStyleOption listShortened = card(QStringLiteral("Build finished"), longBody);
+    kinds << qMakePair(QStringLiteral("body shortened to 3 lines, list"), listShortened);
+    NotificationWidgetStyleOption popupShortened = listShortened;
+    popupShortened.bodyTextDocument = NotificationWidgetPrivate::createTextDocument(&app);
+    kinds << qMakePair(QStringLiteral("body shortened to 3 lines, pop-up"), popupShortened);
 
     QTextStream out(stdout);
     out.setCodec("UTF-8");
@@ -100,7 +112,8 @@ int main(int argc, char **argv)
         "| card | measure (µs) | paint (µs) | of which frame / head / body / actions and job (µs) | height (px) |\n|---|---:|---:|---|---:|\n");
     for (auto &kind : kinds) {
         NotificationWidgetStyleOption &option = kind.second;
-        const int height = Render::optimizeHeightForWidth(option, cardWidth - 2 * option.horizontalSpacing);
+        const bool shortened = kind.first.startsWith(QLatin1String("body shortened"));
+        const int height = shortened ? Render::targetLinesHeight(option, 3) : Render::optimizeHeightForWidth(option, cardWidth - 2 * option.horizontalSpacing);
         option.rect = QRect(0, 0, cardWidth, height);
         QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
         // One painter, as a widget's paint event or a list's viewport has.

@@ -2,6 +2,8 @@
 #include "notificationwidget.h"
 #include "notificationwidgetrender.h"
 
+#include <settings.h>
+
 #include <notificationmanager/notifications.h>
 
 #include <KJob>
@@ -56,7 +58,11 @@ class NotificationWidgetTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QApplication::setFont(CardFixture::font()); }
+    void initTestCase()
+    {
+        Settings::instance()->updateColorTheme();
+        QApplication::setFont(CardFixture::font());
+    }
 
     void init()
     {
@@ -212,6 +218,25 @@ private Q_SLOTS:
         QHelpEvent event(QEvent::ToolTip, Render::visualTimeRect(option).center(), popup.mapToGlobal(Render::visualTimeRect(option).center()));
         QApplication::sendEvent(&popup, &event);
         QVERIFY(!QToolTip::isVisible());
+    }
+
+    // Links take the link color of the current palette, also after it changes.
+    void linkColorFollowsThePalette()
+    {
+        m_widget->updateNotification(record());
+        m_widget->repaint();
+        const QString before = Render::anchorColor().name();
+        QVERIFY(m_widget->bodyTextDocument()->toHtml().contains(before));
+        const QPalette original = QApplication::palette();
+        QPalette palette = original;
+        palette.setColor(QPalette::Link, QColor(QStringLiteral("#204060")));
+        QApplication::setPalette(palette);
+        const QString after = Render::anchorColor().name();
+        m_widget->repaint();
+        const QString html = m_widget->bodyTextDocument()->toHtml();
+        QApplication::setPalette(original);
+        QVERIFY(after != before);
+        QVERIFY2(html.contains(after), qPrintable(html));
     }
 
     void linksShowAPointingHand()

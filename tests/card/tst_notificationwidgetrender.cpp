@@ -1,7 +1,10 @@
 #include "cardfixture.h"
 #include "notificationwidgetrender.h"
+#include "themefixture.h"
 
 #include <resources.h>
+#include <settings.h>
+#include <veskcolortheme.h>
 
 #include <notificationmanager/notifications.h>
 
@@ -12,12 +15,15 @@
 #include <QImage>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QStyleOptionProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <QTextDocument>
 #include <QWidget>
+#include <sys/stat.h>
 
 using Render = NotificationWidgetRender;
 using NotificationManager::Notifications;
@@ -76,6 +82,11 @@ class NotificationWidgetRenderTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // The bright desktop theme, whose card heads have a color of their own.
+        QVERIFY(writeFile(m_theme.themeFile(), "[Variables]\nTaskbarColor=" + VeskColorTheme::statMorvelBrightThemeBackgroundColor().toLatin1() + "\n"));
+        Settings::instance()->updateColorTheme();
+        QVERIFY(Render::textColor().isValid());
+        Resources::setNotificationDefaultApplicationIcon(QIcon(QStringLiteral(":/icons/vesk-morvel-flat-black/32x32/apps/vesk-notifications.png")));
         QApplication::setFont(CardFixture::font());
         const QFontMetrics metrics(CardFixture::font());
         QCOMPARE(metrics.height(), 15);
@@ -439,7 +450,7 @@ private Q_SLOTS:
 
         option.urgency = Notifications::NormalUrgency;
         const QImage normal = paint(option);
-        QVERIFY(QColor(normal.pixel(head.center().x(), 2)).rgb() != Render::criticalNotificationsColor().rgb());
+        QCOMPARE(QColor(normal.pixel(head.center().x(), 2)).rgb(), Render::nonCriticalNotificationsColor().rgb());
         QCOMPARE(countPixels(normal, Render::visualTitleRect(option), inverted), 0);
     }
 
@@ -492,7 +503,10 @@ private Q_SLOTS:
                                   "long labels",
                                   "huge job counters",
                                   "negative job counters",
-                                  "icon paths"}) {
+                                  "icon path to a FIFO",
+                                  "icon path missing",
+                                  "short card with a picture",
+                                  "tiny job card"}) {
             QTest::newRow(input) << QString::fromLatin1(input);
         }
     }
@@ -527,9 +541,23 @@ private Q_SLOTS:
             option.totalDirectories = huge ? ~0ULL : 1;
             option.updateJobDetailsLinesCount();
             option.jobDetailsVisible = true;
-        } else if (input == QLatin1String("icon paths")) {
-            option.appIcon = NotificationWidgetStyleOption::iconForName(QStringLiteral("/dev/zero"));
-            option.appIcon = NotificationWidgetStyleOption::iconForName(QStringLiteral("/nonexistent/icon.png"));
+        } else if (input == QLatin1String("icon path to a FIFO")) {
+            QTemporaryDir dir;
+            const QString fifo = dir.filePath(QStringLiteral("icon.png"));
+            QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not a regular file")));
+            option.appIcon = NotificationWidgetStyleOption::iconForName(fifo);
+            QCOMPARE(option.appIcon.cacheKey(), Resources::notificationDefaultApplicationIcon().cacheKey());
+        } else if (input == QLatin1String("icon path missing")) {
+            option.appIcon = NotificationWidgetStyleOption::iconForName(QStringLiteral("file:///nonexistent/icon.png"));
+        } else if (input == QLatin1String("short card with a picture")) {
+            option.rect = QRect(20, 20, 300, 60);
+            option.image = QImage(64, 64, QImage::Format_ARGB32);
+            option.summary = QStringLiteral("long summary ").repeated(40);
+        } else if (input == QLatin1String("tiny job card")) {
+            option.rect = QRect(20, 20, 20, 20);
+            CardFixture::makeJob(option, running, both);
+            option.actionLabels << QStringLiteral("Open");
         }
         QElapsedTimer elapsed;
         elapsed.start();
@@ -564,7 +592,11 @@ private Q_SLOTS:
         row->setData(true, Notifications::SuspendableRole);
         row->setData(false, Notifications::KillableRole);
         row->setData(int(Notifications::JobStateSuspended), Notifications::JobStateRole);
-        row->setData(QStringList {QStringLiteral("Open")}, Notifications::ActionLabelsRole);
+        QStringList labels;
+        for (int i = 0; i < 7; ++i) {
+            labels << QStringLiteral("l").repeated(10000);
+        }
+        row->setData(labels, Notifications::ActionLabelsRole);
         row->setData(QStringLiteral("no-such-icon-anywhere"), Notifications::IconNameRole);
         model.appendRow(row);
         NotificationWidgetStyleOption option = CardFixture::option();
@@ -572,14 +604,16 @@ private Q_SLOTS:
         QCOMPARE(option.applicationName, QStringLiteral("Files"));
         QCOMPARE(option.summary, QStringLiteral("Copying"));
         QVERIFY(option.body.size() <= 1001);
+        QCOMPARE(option.actionLabels.size(), 5);
+        QCOMPARE(option.actionLabels.at(4).size(), 1025);
         QCOMPARE(option.urgency, int(Notifications::CriticalUrgency));
         QVERIFY(option.isJob);
         QCOMPARE(option.percentage, 55);
         QCOMPARE(option.capabilities, int(KJob::Suspendable));
         QCOMPARE(option.jobState, suspended);
-        QCOMPARE(option.actionLabels, QStringList {QStringLiteral("Open")});
         QVERIFY(!option.hasDetails);
         option.loadAppIcon(model.index(0, 0));
+        QVERIFY(!Resources::notificationDefaultApplicationIcon().isNull());
         QCOMPARE(option.appIcon.cacheKey(), Resources::notificationDefaultApplicationIcon().cacheKey());
     }
 
@@ -616,10 +650,18 @@ private Q_SLOTS:
         QVERIFY(kept.lastIndexOf(QLatin1Char('<')) < kept.lastIndexOf(QLatin1Char('>')));
         QVERIFY(kept.lastIndexOf(QLatin1Char('&')) < kept.lastIndexOf(QLatin1Char(';')));
         QCOMPARE(NotificationWidgetStyleOption::shortenedBody(QStringLiteral("short <b>body</b>")), QStringLiteral("short <b>body</b>"));
+        // A lone "&" or "<" of the text is no cut tag or reference.
+        const QString prose = QStringLiteral("Tom & Jerry: ") + QStringLiteral("w").repeated(1200);
+        QCOMPARE(NotificationWidgetStyleOption::shortenedBody(prose).size(), 1001);
+        const QString comparison = QStringLiteral("if a < b then ") + QStringLiteral("w").repeated(1200);
+        QCOMPARE(NotificationWidgetStyleOption::shortenedBody(comparison).size(), 1001);
         // Markup-dense text is cut after fifty tags.
         QCOMPARE(NotificationWidgetStyleOption::shortenedBody(QStringLiteral("<i>").repeated(60)), QStringLiteral("<i>").repeated(50) + QStringLiteral("…"));
         QCOMPARE(NotificationWidgetStyleOption::shortenedLine(QStringLiteral("z").repeated(5000)).size(), 1025);
     }
+
+private:
+    ThemeFixture m_theme;
 };
 
 QTEST_MAIN(NotificationWidgetRenderTest)
