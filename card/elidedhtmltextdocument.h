@@ -15,7 +15,10 @@ class ElidedHtmlTextDocumentPrivate;
 // width before an update.
 //
 // The card renderer uses the static updateElideText() for the summary and
-// the body of a card; a pop-up keeps one object for its body.
+// the body of a card; a pop-up keeps one object for its body. Cards hand it
+// texts already cut to a card's length, but it takes any text at a bounded
+// cost itself (it first loads only a prefix that can overflow the height),
+// as its other callers need not cut theirs.
 class ElidedHtmlTextDocument : public QObject
 {
     Q_OBJECT

@@ -177,6 +177,19 @@ private Q_SLOTS:
         QCOMPARE(Render::bodyHeight(option), 156);
     }
 
+    // The width actions need: "Join", "Snooze", "Dismiss" advance 18, 36 and
+    // 39 pixels in the 10 pixel action font.
+    void widthForActions()
+    {
+        NotificationWidgetStyleOption option = CardFixture::option();
+        QCOMPARE(Render::optimizedWidthForActions(option, Render::getActionFont(option)), 0);
+        option.actionLabels = QStringList {QStringLiteral("Join"), QStringLiteral("Snooze"), QStringLiteral("Dismiss")};
+        QCOMPARE(Render::getActionFont(option).pixelSize(), 10);
+        QCOMPARE(Render::optimizedWidthForActions(option, Render::getActionFont(option)), 47);
+        option.actionsOrientation = Qt::Horizontal;
+        QCOMPARE(Render::optimizedWidthForActions(option, Render::getActionFont(option)), 12 + 26 + 44 + 47 + 12);
+    }
+
     void pointsBetweenActionsHitNothing()
     {
         NotificationWidgetStyleOption option = CardFixture::option();
