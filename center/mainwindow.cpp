@@ -283,9 +283,7 @@ void MainWindow::toggleDisturbMode()
     dialog->setModal(false);
     dialog->setWindowFlag(Qt::SubWindow);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        applyDoNotDisturbModeEnableDialog(dialog);
-    });
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { applyDoNotDisturbModeEnableDialog(dialog); });
     m_doNotDisturbModeEnableDialog = dialog;
     dialog->adjustWidthByWindowTitle();
     dialog->show();

@@ -95,15 +95,11 @@ DoNotDisturbMode::DoNotDisturbMode(VeskNotifications::Settings *settings, QObjec
         d->scheduleTimer->setActive(d->useTimeInterval);
         d->scheduleTimer->setTimeInterval(settings->turnOnDoNotDisturbModeStartTime(), settings->turnOnDoNotDisturbModeEndTime());
         // Runs after the re-evaluation above; a change of the window re-evaluates through the schedule's signal.
-        connect(settings, &VeskNotifications::Settings::settingsChanged, this, [this] {
-            d->updateSchedule();
-        });
+        connect(settings, &VeskNotifications::Settings::settingsChanged, this, [this] { d->updateSchedule(); });
     }
     connect(d->scheduleTimer, &ScheduleTimer::onTimeIntervalChanged, this, &DoNotDisturbMode::checkEnableStatus);
     d->resumeTimer->setSingleShot(true);
-    connect(d->resumeTimer, &QTimer::timeout, this, [this] {
-        d->scheduleTimer->setActive(d->isScheduleInUse());
-    });
+    connect(d->resumeTimer, &QTimer::timeout, this, [this] { d->scheduleTimer->setActive(d->isScheduleInUse()); });
     checkEnableStatus();
 }
 
@@ -312,6 +308,8 @@ void DoNotDisturbMode::checkEnableStatus()
         if (!d->untilTimer) {
             d->untilTimer = new QTimer(this);
             d->untilTimer->setSingleShot(true);
+            // A coarse timer may fire early by a twentieth of a long wait.
+            d->untilTimer->setTimerType(Qt::PreciseTimer);
             connect(d->untilTimer, &QTimer::timeout, this, &DoNotDisturbMode::checkEnableStatus);
         }
         // A far deadline is reached through several waits of at most a day.

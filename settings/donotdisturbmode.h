@@ -28,7 +28,8 @@ class DoNotDisturbMode : public QObject
 public:
     // Where the mode takes the current time and the program's session id
     // from; empty members select the real ones. Tests pass their own.
-    struct Context {
+    struct Context
+    {
         ScheduleTimer::Clock clock;
         std::function<QString()> sessionId;
     };

@@ -131,8 +131,10 @@ void DoNotDisturbModeEnableDialog::resizeEvent(QResizeEvent *event)
     QDialog::resizeEvent(event);
     // One row height for all options, so that the radio rows line up with the combo's row.
     const int rowHeight = std::max(ui->radioButtonInterval->height(), ui->comboBoxInterval->height());
-    for (QWidget *widget : {static_cast<QWidget *>(ui->radioButtonInterval), static_cast<QWidget *>(ui->comboBoxInterval),
-                            static_cast<QWidget *>(ui->radioButtonUntilApplicationRestart), static_cast<QWidget *>(ui->radioButtonPermanent)}) {
+    for (QWidget *widget : {static_cast<QWidget *>(ui->radioButtonInterval),
+                            static_cast<QWidget *>(ui->comboBoxInterval),
+                            static_cast<QWidget *>(ui->radioButtonUntilApplicationRestart),
+                            static_cast<QWidget *>(ui->radioButtonPermanent)}) {
         widget->setMinimumHeight(rowHeight);
     }
 }

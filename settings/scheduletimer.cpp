@@ -39,6 +39,8 @@ ScheduleTimerPrivate::ScheduleTimerPrivate(ScheduleTimer *q, ScheduleTimer::Cloc
     , deltaTimer(new QTimer(q))
 {
     deltaTimer->setSingleShot(true);
+    // Checks are due just after a boundary, not up to a twentieth of the wait before it.
+    deltaTimer->setTimerType(Qt::PreciseTimer);
 }
 
 QTime ScheduleTimerPrivate::now() const

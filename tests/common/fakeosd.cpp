@@ -17,7 +17,7 @@ FakeOsd::~FakeOsd()
 
 bool FakeOsd::start()
 {
-    m_process.start(QStringLiteral(VESK_TEST_HELPERS_DIR "/fake-osd-service"), {});
+    m_process.start(QStringLiteral(VESK_TEST_HELPERS_DIR "/fake-osd-service"), QStringList());
     if (!m_process.waitForStarted(5000)) {
         return false;
     }

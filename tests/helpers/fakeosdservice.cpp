@@ -13,10 +13,7 @@ class OsdService : public QObject
     Q_CLASSINFO("D-Bus Interface", "org.kde.osdService")
 
 public Q_SLOTS:
-    void showText(const QString &icon, const QString &text)
-    {
-        QTextStream(stdout) << "showText\t" << icon << '\t' << text << Qt::endl;
-    }
+    void showText(const QString &icon, const QString &text) { QTextStream(stdout) << "showText\t" << icon << '\t' << text << Qt::endl; }
 };
 
 int main(int argc, char **argv)

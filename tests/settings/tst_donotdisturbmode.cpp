@@ -7,6 +7,7 @@
 #include <KSharedConfig>
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QElapsedTimer>
@@ -43,12 +44,7 @@ private:
 
     DoNotDisturbMode::Context context()
     {
-        return {[this] {
-                    return m_running.isValid() ? m_now.addMSecs(m_running.elapsed()) : m_now;
-                },
-                [this] {
-                    return m_sessionId;
-                }};
+        return {[this] { return m_running.isValid() ? m_now.addMSecs(m_running.elapsed()) : m_now; }, [this] { return m_sessionId; }};
     }
 
     void useSchedule(Settings &settings, const QTime &start, const QTime &end)
@@ -66,10 +62,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_osd.start());
-    }
+    void initTestCase() { QVERIFY(m_osd.start()); }
 
     void init()
     {
@@ -253,36 +246,37 @@ private Q_SLOTS:
         // connection of its own that stays on the bus.
         QVERIFY(NotificationManager::Server::self().init());
         const QString address = QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS"));
+        const QString applicationConnection = QStringLiteral("inhibiting-application");
         {
-            QDBusConnection application = QDBusConnection::connectToBus(address, QStringLiteral("inhibiting-application"));
-            QDBusMessage inhibit = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
-                                                                  QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Inhibit"));
+            QDBusConnection application = QDBusConnection::connectToBus(address, applicationConnection);
+            QDBusMessage inhibit = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
+                                                                  QStringLiteral("/org/freedesktop/Notifications"),
+                                                                  QStringLiteral("org.freedesktop.Notifications"),
+                                                                  QStringLiteral("Inhibit"));
             inhibit << QStringLiteral("org.test.app") << QStringLiteral("testing") << QVariantMap();
             QDBusPendingCall pending = application.asyncCall(inhibit);
             QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), 5000);
             QVERIFY2(!pending.isError(), qPrintable(pending.error().message()));
-
-            Settings settings;
-            DoNotDisturbMode mode(&settings, nullptr, context());
-            QTRY_VERIFY_WITH_TIMEOUT(mode.isEnabled(), 5000);
-            mode.disable();
-            QVERIFY(mode.isEnabled());
-            QVERIFY(m_osd.calls().isEmpty());
-            QSignalSpy enabled(&mode, &DoNotDisturbMode::enabledChanged);
-            // The inhibition ends when the application leaves the bus.
-            QDBusConnection::disconnectFromBus(QStringLiteral("inhibiting-application"));
-            QVERIFY(enabled.wait(5000));
-            QVERIFY(!mode.isEnabled());
         }
+
+        Settings settings;
+        DoNotDisturbMode mode(&settings, nullptr, context());
+        QTRY_VERIFY_WITH_TIMEOUT(mode.isEnabled(), 5000);
+        mode.disable();
+        QVERIFY(mode.isEnabled());
+        QVERIFY(m_osd.calls().isEmpty());
+        // The inhibition ends when the application leaves the bus.
+        QDBusConnection::disconnectFromBus(applicationConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(!mode.isEnabled(), 5000);
     }
 
     void badDeadlinesAreRefused_data()
     {
         QTest::addColumn<QDateTime>("until");
         QTest::addColumn<QString>("message");
-        QTest::newRow("invalid") << QDateTime() << "not in the future";
-        QTest::newRow("past") << at(QTime(9, 0)) << "not in the future";
-        QTest::newRow("now") << at(QTime(10, 0)) << "not in the future";
+        QTest::newRow("invalid") << QDateTime() << "that is not in the future";
+        QTest::newRow("past") << at(QTime(9, 0)) << "that is not in the future";
+        QTest::newRow("now") << at(QTime(10, 0)) << "that is not in the future";
         QTest::newRow("far future") << QDateTime(QDate(9999, 12, 31), QTime(23, 59)) << "too far in the future";
     }
     void badDeadlinesAreRefused()

@@ -24,16 +24,11 @@ private:
 
     ScheduleTimer::Clock clock()
     {
-        return [this] {
-            return m_running.isValid() ? m_now.addMSecs(m_running.elapsed()) : m_now;
-        };
+        return [this] { return m_running.isValid() ? m_now.addMSecs(m_running.elapsed()) : m_now; };
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_running.invalidate();
-    }
+    void init() { m_running.invalidate(); }
 
     void window_data()
     {
@@ -42,18 +37,42 @@ private Q_SLOTS:
         QTest::addColumn<QString>("now");
         QTest::addColumn<bool>("on");
         // Over midnight: start excluded, end included.
-        QTest::newRow("night, 23:00") << "22:00" << "07:00" << "23:00:00.000" << true;
-        QTest::newRow("night, 06:59") << "22:00" << "07:00" << "06:59:00.000" << true;
-        QTest::newRow("night, at the end") << "22:00" << "07:00" << "07:00:00.000" << true;
-        QTest::newRow("night, just after the end") << "22:00" << "07:00" << "07:00:00.001" << false;
-        QTest::newRow("night, at the start") << "22:00" << "07:00" << "22:00:00.000" << false;
-        QTest::newRow("night, just after the start") << "22:00" << "07:00" << "22:00:00.001" << true;
-        QTest::newRow("night, midday") << "22:00" << "07:00" << "12:00:00.000" << false;
-        QTest::newRow("day, inside") << "09:00" << "17:00" << "12:00:00.000" << true;
-        QTest::newRow("day, before") << "09:00" << "17:00" << "08:59:59.999" << false;
-        QTest::newRow("empty, at its time") << "22:00" << "22:00" << "22:00:00.000" << false;
-        QTest::newRow("empty, later") << "22:00" << "22:00" << "23:00:00.000" << false;
-        QTest::newRow("empty, earlier") << "22:00" << "22:00" << "10:00:00.000" << false;
+        QTest::newRow("night, 23:00") << "22:00"
+                                      << "07:00"
+                                      << "23:00:00.000" << true;
+        QTest::newRow("night, 06:59") << "22:00"
+                                      << "07:00"
+                                      << "06:59:00.000" << true;
+        QTest::newRow("night, at the end") << "22:00"
+                                           << "07:00"
+                                           << "07:00:00.000" << true;
+        QTest::newRow("night, just after the end") << "22:00"
+                                                   << "07:00"
+                                                   << "07:00:00.001" << false;
+        QTest::newRow("night, at the start") << "22:00"
+                                             << "07:00"
+                                             << "22:00:00.000" << false;
+        QTest::newRow("night, just after the start") << "22:00"
+                                                     << "07:00"
+                                                     << "22:00:00.001" << true;
+        QTest::newRow("night, midday") << "22:00"
+                                       << "07:00"
+                                       << "12:00:00.000" << false;
+        QTest::newRow("day, inside") << "09:00"
+                                     << "17:00"
+                                     << "12:00:00.000" << true;
+        QTest::newRow("day, before") << "09:00"
+                                     << "17:00"
+                                     << "08:59:59.999" << false;
+        QTest::newRow("empty, at its time") << "22:00"
+                                            << "22:00"
+                                            << "22:00:00.000" << false;
+        QTest::newRow("empty, later") << "22:00"
+                                      << "22:00"
+                                      << "23:00:00.000" << false;
+        QTest::newRow("empty, earlier") << "22:00"
+                                        << "22:00"
+                                        << "10:00:00.000" << false;
     }
     void window()
     {
