@@ -3,6 +3,8 @@
 #include "ui_mainwindow.h"
 
 #include <dbusserverthread.h>
+#include <donotdisturbmode.h>
+#include <donotdisturbmodeenabledialog.h>
 #include <notificationhintsstore.h>
 #include <notificationproxymodel.h>
 #include <resources.h>
@@ -95,6 +97,8 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     m_notificationsModel->setBlacklistedNotifyRcNames({});
     m_notificationsModel->setUrgencies(Notifications::LowUrgency | Notifications::NormalUrgency | Notifications::CriticalUrgency);
 
+    m_doNotDisturbMode = new DoNotDisturbMode(Settings::instance()->notify(), this);
+
     m_trayMenu = new QMenu(this);
     m_trayMenu->addAction(i18n("&Settings"), this, &MainWindow::openSettings);
     m_trayMenu->addAction(i18n("&About program"), this, &openDesktopHelp);
@@ -115,6 +119,8 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
 
 MainWindow::~MainWindow()
 {
+    // The dialog is a top-level window of its own.
+    delete m_doNotDisturbModeEnableDialog;
     delete ui;
     ui = nullptr;
     // The chain goes before the model it stands on.
@@ -174,6 +180,16 @@ QSystemTrayIcon *MainWindow::trayIcon() const
     return m_trayIcon;
 }
 
+DoNotDisturbMode *MainWindow::doNotDisturbMode() const
+{
+    return m_doNotDisturbMode;
+}
+
+DoNotDisturbModeEnableDialog *MainWindow::doNotDisturbModeEnableDialog() const
+{
+    return m_doNotDisturbModeEnableDialog;
+}
+
 QMenu *MainWindow::trayMenu() const
 {
     return m_trayMenu;
@@ -210,9 +226,84 @@ void MainWindow::execArgAction(MainWindow::ArgAction argAction)
             show();
         }
         break;
+    case OnDoNotDisturbMode:
+        if (!m_doNotDisturbMode->isEnabled()) {
+            m_doNotDisturbMode->permanentEnable(true);
+        }
+        break;
+    case OffDoNotDisturbMode:
+        if (m_doNotDisturbMode->isEnabled()) {
+            m_doNotDisturbMode->disable(true);
+        }
+        break;
+    case SwitchDoNotDisturbMode:
+        if (m_doNotDisturbMode->isEnabled()) {
+            m_doNotDisturbMode->disable(true);
+        } else {
+            m_doNotDisturbMode->permanentEnable(true);
+        }
+        break;
+    case InteractiveOnDoNotDisturbMode:
+        if (!m_doNotDisturbMode->isEnabled()) {
+            toggleDisturbMode();
+        }
+        break;
+    case InteractiveSwitchDoNotDisturbMode:
+        toggleDisturbMode();
+        break;
     default:
         break;
     }
+}
+
+void MainWindow::setDoNotDisturbPermanent(bool activateEvent)
+{
+    if (activateEvent) {
+        m_doNotDisturbMode->permanentEnable(false);
+    } else {
+        m_doNotDisturbMode->disable(false);
+    }
+}
+
+void MainWindow::toggleDisturbMode()
+{
+    if (m_doNotDisturbMode->isEnabled()) {
+        m_doNotDisturbMode->disable(true);
+        return;
+    }
+    if (m_doNotDisturbModeEnableDialog) {
+        m_doNotDisturbModeEnableDialog->raise();
+        m_doNotDisturbModeEnableDialog->activateWindow();
+        m_doNotDisturbModeEnableDialog->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    auto *dialog = new DoNotDisturbModeEnableDialog(nullptr);
+    dialog->setTimeVariant(Settings::instance()->currentDoNotDisturbModeEnableTimeVariant());
+    dialog->setTimeInterval(Settings::instance()->currentDoNotDisturbModeEnableTimeInterval());
+    dialog->setModal(false);
+    dialog->setWindowFlag(Qt::SubWindow);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { applyDoNotDisturbModeEnableDialog(dialog); });
+    m_doNotDisturbModeEnableDialog = dialog;
+    dialog->adjustWidthByWindowTitle();
+    dialog->show();
+}
+
+void MainWindow::applyDoNotDisturbModeEnableDialog(const DoNotDisturbModeEnableDialog *dialog)
+{
+    switch (dialog->timeVariant()) {
+    case DoNotDisturbModeEnableDialog::Permanent:
+        m_doNotDisturbMode->permanentEnable(true);
+        break;
+    case DoNotDisturbModeEnableDialog::Interval:
+        m_doNotDisturbMode->enableByUntil(m_doNotDisturbMode->currentDateTime().addMSecs(dialog->msec()));
+        break;
+    case DoNotDisturbModeEnableDialog::UntilApplicationRestart:
+        m_doNotDisturbMode->enableByCurrentSession();
+        break;
+    }
+    Settings::instance()->setCurrentDoNotDisturbModeEnableTimeVariant(dialog->timeVariant());
+    Settings::instance()->setCurrentDoNotDisturbModeEnableTimeInterval(dialog->timeInterval());
 }
 
 void MainWindow::iconActivated(QSystemTrayIcon::ActivationReason reason)

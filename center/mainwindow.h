@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QVariantList>
 #include <QWindow>
@@ -8,6 +9,8 @@
 class QMenu;
 class QScreen;
 class DBusServerThread;
+class DoNotDisturbMode;
+class DoNotDisturbModeEnableDialog;
 class NotificationHintsStore;
 class NotificationProxyModel;
 class Ui_MainWindow;
@@ -59,6 +62,9 @@ public:
     NotificationProxyModel *notificationsProxyModel() const;
     QSystemTrayIcon *trayIcon() const;
     QMenu *trayMenu() const;
+    DoNotDisturbMode *doNotDisturbMode() const;
+    // The open do-not-disturb dialog, or null.
+    DoNotDisturbModeEnableDialog *doNotDisturbModeEnableDialog() const;
 
 Q_SIGNALS:
     void allUnreadNotificationsCountChanged(int count);
@@ -69,6 +75,11 @@ public Q_SLOTS:
     void hide();
     void activateWindow();
     void execArgAction(MainWindow::ArgAction argAction);
+    // Switches do-not-disturb permanently on or off without an on-screen
+    // message (for conditions the program detects itself).
+    void setDoNotDisturbPermanent(bool activateEvent);
+    // Switches do-not-disturb off, or asks how to switch it on.
+    void toggleDisturbMode();
 
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
     void onFocusWindowChanged(QWindow *window);
@@ -83,6 +94,8 @@ private:
     // Fills the icon store for the current color theme and hands its icons to
     // the application, the tray and the buttons.
     void setupIcons();
+    // Switches do-not-disturb on as the accepted dialog says and remembers the choice.
+    void applyDoNotDisturbModeEnableDialog(const DoNotDisturbModeEnableDialog *dialog);
 
     Ui_MainWindow *ui = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
@@ -91,6 +104,9 @@ private:
     NotificationManager::Notifications *m_notificationsModel = nullptr;
     NotificationHintsStore *m_hintsStore = nullptr;
     NotificationProxyModel *m_notificationsProxyModel = nullptr;
+    DoNotDisturbMode *m_doNotDisturbMode = nullptr;
+    // Deletes itself on close.
+    QPointer<DoNotDisturbModeEnableDialog> m_doNotDisturbModeEnableDialog;
     int m_allUnreadNotificationsCount = 0;
     // Whether the window or one of its dialogs had the focus since it was last shown.
     bool m_focusedSinceShown = false;
