@@ -570,7 +570,8 @@ void FindWindowEventsPrivate::handleEvent(const XEvent &event)
         fullscreenDirty = true;
         break;
     case MapNotify:
-        // A window shown above a full-screen one may cover it.
+        // A window shown may be full screen itself, or cover one.
+        eventWindows.push_back(event.xmap.window);
         fullscreenDirty = true;
         break;
     case ConfigureNotify:

@@ -201,7 +201,10 @@ void NotificationBlocker::onInhibitionsChanged()
     if (!d->screenShareEventsEnabled) {
         return;
     }
-    if (!d->agent.isValid()) {
+    // Asked of the bus itself: the proxy's own view of the owner can lag
+    // behind an agent that just left.
+    const QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    if (!bus || !bus->isServiceRegistered(agentService)) {
         qWarning("D-Bus interface org.kde.Solid.PowerManagement.PolicyAgent is not available");
         return;
     }

@@ -51,6 +51,7 @@ private Q_SLOTS:
     void fullScreenWindowTurnsConditionOn();
     void fullScreenEnds_data();
     void fullScreenEnds();
+    void onlyThePrimaryScreenCounts();
     void keptAboveWindowsDoNotCover_data();
     void keptAboveWindowsDoNotCover();
     void disablingClearsCondition();
@@ -122,7 +123,6 @@ void FindWindowEventsTest::fullScreenEnds_data()
     QTest::newRow("covered by a normal window") << "cover";
     QTest::newRow("full-screen state removed") << "restore";
     QTest::newRow("destroyed") << "destroy";
-    QTest::newRow("moved off the primary screen") << "move";
 }
 
 void FindWindowEventsTest::fullScreenEnds()
@@ -142,20 +142,6 @@ void FindWindowEventsTest::fullScreenEnds()
         x->changeState(window, fullscreen, false);
     } else if (how == QLatin1String("destroy")) {
         x->destroy(window);
-    } else if (how == QLatin1String("move")) {
-        // The window manager keeps a full-screen window on its monitor:
-        // leave full screen first, then make the state claim a window that is
-        // wholly outside the screen.
-        x->changeState(window, fullscreen, false);
-        QVERIFY(waitFor([&] { return !watcher->isFullscreenActive(); }));
-        x->moveResize(window, QRect(2000, 2000, 300, 300));
-        QTest::qWait(200);
-        const unsigned long state = x->atom(fullscreen);
-        x->setProperty(window, "_NET_WM_STATE", "ATOM", 32, QByteArray(reinterpret_cast<const char *>(&state), sizeof state), 1);
-        QTest::qWait(300);
-        QVERIFY(!watcher->isFullscreenActive());
-        QCOMPARE(spy.count(), 1);
-        return;
     }
     QVERIFY(waitFor([&] { return !watcher->isFullscreenActive(); }));
     QCOMPARE(spy.count(), 1);
@@ -167,6 +153,21 @@ void FindWindowEventsTest::fullScreenEnds()
         QVERIFY(waitFor([&] { return watcher->isFullscreenActive(); }));
     }
     QCOMPARE(countMatching(QStringLiteral("X Error")), 0);
+}
+
+void FindWindowEventsTest::onlyThePrimaryScreenCounts()
+{
+    // A window that claims full screen on its own (no window manager in the
+    // way, so it stays where it is put): on the screen it counts, moved
+    // wholly outside (where another monitor would be) it does not.
+    XWindows::Options options;
+    options.geometry = QRect(0, 0, 1600, 1000);
+    options.overrideRedirect = true;
+    options.initialStates = {fullscreen};
+    const unsigned long window = x->create(options);
+    QVERIFY(waitFor([&] { return watcher->isFullscreenActive(); }));
+    x->moveResize(window, QRect(1600, 0, 1600, 1000));
+    QVERIFY(waitFor([&] { return !watcher->isFullscreenActive(); }));
 }
 
 void FindWindowEventsTest::keptAboveWindowsDoNotCover_data()
@@ -350,6 +351,9 @@ void FindWindowEventsTest::malformedProperties()
     QVERIFY(ok);
     const unsigned long target = onRoot ? x->root() : (property == "WM_WINDOW_ROLE" ? indicator : window);
     const QByteArray junk(64, '\x7f');
+    // Let the window manager settle first: a sound stacking list written by
+    // it in between would rightly allow a new warning.
+    QTest::qWait(300);
     const qint64 cpuBefore = cpuMicroseconds();
     // Again and again: warned once, not on every change.
     for (int i = 0; i < 20; ++i) {

@@ -52,6 +52,7 @@ unsigned long XWindows::create(const Options &options)
 {
     XSetWindowAttributes attributes;
     attributes.background_pixel = WhitePixel(d->display, DefaultScreen(d->display));
+    attributes.override_redirect = options.overrideRedirect ? True : False;
     const Window window = XCreateWindow(d->display,
                                         root(),
                                         options.geometry.x(),
@@ -62,7 +63,7 @@ unsigned long XWindows::create(const Options &options)
                                         CopyFromParent,
                                         InputOutput,
                                         CopyFromParent,
-                                        CWBackPixel,
+                                        CWBackPixel | CWOverrideRedirect,
                                         &attributes);
     d->windows.push_back(window);
     XStoreName(d->display, window, "vesk-test-window");

@@ -26,6 +26,8 @@ public:
         QByteArray role;
         bool dock = false;
         bool map = true;
+        // Not managed by the window manager (keeps its position).
+        bool overrideRedirect = false;
     };
     // Creates a top-level window (destroyed with this object unless destroyed before).
     unsigned long create(const Options &options);
