@@ -38,6 +38,9 @@ std::unordered_set<Display *> &watchedDisplays()
     return displays;
 }
 XErrorHandler previousErrorHandler = nullptr;
+// The last window that an ignored error named: a failed request about it
+// is expected and not worth a warning.
+XID vanishedWindow = 0;
 bool errorHandlerInstalled = false;
 
 int onXError(Display *display, XErrorEvent *event)
@@ -51,6 +54,8 @@ int onXError(Display *display, XErrorEvent *event)
     switch (event->error_code) {
     case BadWindow:
     case BadDrawable:
+        vanishedWindow = event->resourceid;
+        return 0;
     case BadAccess:
         return 0;
     default:
@@ -381,7 +386,7 @@ const std::vector<Window> &FindWindowEventsPrivate::stackingList()
         stacking.assign(values, values + count);
         warnedStacking = false;
     } else {
-        // Warned once per change of the property, not on every evaluation;
+        // Warned once until a sound list arrives, not on every evaluation;
         // the list known before stays in use.
         if (!warnedStacking) {
             warnedStacking = true;
@@ -404,15 +409,20 @@ QRect FindWindowEventsPrivate::getWindowCoordinates(Window window)
     unsigned int height = 0;
     unsigned int border = 0;
     unsigned int depth = 0;
+    vanishedWindow = 0;
     if (!XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth)) {
-        qWarning("Error getting coordinates for window: %lu", window);
+        if (vanishedWindow != window) {
+            qWarning("Error getting coordinates for window: %lu", window);
+        }
         return QRect();
     }
     Window child = 0;
     int rootX = 0;
     int rootY = 0;
     if (!XTranslateCoordinates(display, window, rootWindow, 0, 0, &rootX, &rootY, &child)) {
-        qWarning("Error translating coordinates for window: %lu", window);
+        if (vanishedWindow != window) {
+            qWarning("Error translating coordinates for window: %lu", window);
+        }
         return QRect();
     }
     if (width == 0 || height == 0 || width > maxCoordinate || height > maxCoordinate) {
@@ -556,10 +566,14 @@ void FindWindowEventsPrivate::handleEvent(const XEvent &event)
 {
     switch (event.type) {
     case CreateNotify: {
+        // A new top-level window. Its subwindows are not followed: the
+        // windows that matter (clients, indicators) are all created as
+        // top-level windows and keep our selection when the window manager
+        // reparents them, while following every decoration subwindow of
+        // every frame would cost several round trips per window.
         const Window window = event.xcreatewindow.window;
         selectEvents(window);
         indicatorCandidates.push_back(window);
-        traverseWindowTree(window);
         break;
     }
     case DestroyNotify:
