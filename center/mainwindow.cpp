@@ -1,6 +1,8 @@
 #include "mainwindow.h"
+
 #include "iconloader.h"
 #include "ui_mainwindow.h"
+#include <notificationblocker.h>
 
 #include <dbusserverthread.h>
 #include <donotdisturbmode.h>
@@ -98,6 +100,13 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     m_notificationsModel->setUrgencies(Notifications::LowUrgency | Notifications::NormalUrgency | Notifications::CriticalUrgency);
 
     m_doNotDisturbMode = new DoNotDisturbMode(Settings::instance()->notify(), this);
+    // A full-screen window or a shared screen holds do-not-disturb on, without
+    // an on-screen message.
+    m_notificationBlocker = new NotificationBlocker(this);
+    connect(m_notificationBlocker, &NotificationBlocker::fullScreenChanged, this, &MainWindow::setDoNotDisturbPermanent);
+    connect(m_notificationBlocker, &NotificationBlocker::screenSharingChanged, this, &MainWindow::setDoNotDisturbPermanent);
+    connect(Settings::instance()->notify(), &NotificationManager::Settings::settingsChanged, this, &MainWindow::applyBlockerSettings);
+    applyBlockerSettings();
 
     m_trayMenu = new QMenu(this);
     m_trayMenu->addAction(i18n("&Settings"), this, &MainWindow::openSettings);
@@ -254,6 +263,18 @@ void MainWindow::execArgAction(MainWindow::ArgAction argAction)
     default:
         break;
     }
+}
+
+NotificationBlocker *MainWindow::notificationBlocker() const
+{
+    return m_notificationBlocker;
+}
+
+void MainWindow::applyBlockerSettings()
+{
+    const VeskNotifications::Settings *settings = Settings::instance()->notify();
+    m_notificationBlocker->setEnabledFullScreenBlocker(settings->doNotDistrubOnFullScreenMode());
+    m_notificationBlocker->setEnabledScreenShareBlocker(settings->doNotDistrubOnScreenShare());
 }
 
 void MainWindow::setDoNotDisturbPermanent(bool activateEvent)

@@ -10,6 +10,7 @@ class QMenu;
 class QScreen;
 class DBusServerThread;
 class DoNotDisturbMode;
+class NotificationBlocker;
 class DoNotDisturbModeEnableDialog;
 class NotificationHintsStore;
 class NotificationProxyModel;
@@ -63,6 +64,7 @@ public:
     QSystemTrayIcon *trayIcon() const;
     QMenu *trayMenu() const;
     DoNotDisturbMode *doNotDisturbMode() const;
+    NotificationBlocker *notificationBlocker() const;
     // The open do-not-disturb dialog, or null.
     DoNotDisturbModeEnableDialog *doNotDisturbModeEnableDialog() const;
 
@@ -96,6 +98,8 @@ private:
     void setupIcons();
     // Switches do-not-disturb on as the accepted dialog says and remembers the choice.
     void applyDoNotDisturbModeEnableDialog(const DoNotDisturbModeEnableDialog *dialog);
+    // Switches the full-screen and screen-share blockers as the shared settings say.
+    void applyBlockerSettings();
 
     Ui_MainWindow *ui = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
@@ -105,6 +109,7 @@ private:
     NotificationHintsStore *m_hintsStore = nullptr;
     NotificationProxyModel *m_notificationsProxyModel = nullptr;
     DoNotDisturbMode *m_doNotDisturbMode = nullptr;
+    NotificationBlocker *m_notificationBlocker = nullptr;
     // Deletes itself on close.
     QPointer<DoNotDisturbModeEnableDialog> m_doNotDisturbModeEnableDialog;
     int m_allUnreadNotificationsCount = 0;

@@ -22,6 +22,10 @@ namespace {
 // (the rest follow on the next turn of the event loop), and the longest
 // property read.
 constexpr int maxEventsPerActivation = 4096;
+// Full-screen state is re-evaluated at most this often while windows change.
+constexpr int evaluationIntervalMs = 50;
+// The socket's rest after a drain.
+constexpr int restIntervalMs = 20;
 constexpr long maxStateAtoms = 1024;
 constexpr long maxStackingWindows = 65536;
 constexpr long maxRoleBytes = 256;
@@ -169,6 +173,12 @@ public:
     std::vector<Window> eventWindows;
     std::vector<Window> indicatorCandidates;
     bool processingScheduled = false;
+    // The full-screen evaluation makes round trips to the X server: it runs
+    // at most once per interval, however many events arrive.
+    QTimer *evaluationTimer = nullptr;
+    // After each drain the socket rests for a moment: events then arrive in
+    // batches instead of waking the program for each one.
+    QTimer *restTimer = nullptr;
 };
 
 FindWindowEventsPrivate::FindWindowEventsPrivate(FindWindowEvents *owner)
@@ -196,6 +206,29 @@ FindWindowEventsPrivate::FindWindowEventsPrivate(FindWindowEvents *owner)
     XSelectInput(display, rootWindow, SubstructureNotifyMask | PropertyChangeMask);
     traverseWindowTree(rootWindow);
     XFlush(display);
+
+    evaluationTimer = new QTimer(q);
+    evaluationTimer->setSingleShot(true);
+    evaluationTimer->setInterval(evaluationIntervalMs);
+    QObject::connect(evaluationTimer, &QTimer::timeout, q, [this] {
+        if (fullscreenDirty) {
+            evaluateFullscreen();
+        }
+        XFlush(display);
+        if (XEventsQueued(display, QueuedAlready) > 0) {
+            scheduleProcessing();
+        }
+    });
+
+    restTimer = new QTimer(q);
+    restTimer->setSingleShot(true);
+    restTimer->setInterval(restIntervalMs);
+    QObject::connect(restTimer, &QTimer::timeout, q, [this] {
+        socketNotifier->setEnabled(true);
+        if (XPending(display) > 0) {
+            q->processEvents();
+        }
+    });
 
     socketNotifier = new QSocketNotifier(ConnectionNumber(display), QSocketNotifier::Read, q);
     if (!QObject::connect(socketNotifier, &QSocketNotifier::activated, q, &FindWindowEvents::processEvents, Qt::UniqueConnection)) {
@@ -724,8 +757,8 @@ void FindWindowEvents::processEvents()
             d->handleEvent(event);
             ++handled;
         }
-        if (d->fullscreenDirty) {
-            d->evaluateFullscreen();
+        if (d->fullscreenDirty && !d->evaluationTimer->isActive()) {
+            d->evaluationTimer->start();
         }
         std::vector<Window> candidates = std::exchange(d->indicatorCandidates, {});
         std::sort(candidates.begin(), candidates.end());
@@ -739,5 +772,8 @@ void FindWindowEvents::processEvents()
     // do not wake the socket notifier: come back on the next turn.
     if (XEventsQueued(d->display, QueuedAlready) > 0) {
         d->scheduleProcessing();
+    } else if (!d->restTimer->isActive()) {
+        d->socketNotifier->setEnabled(false);
+        d->restTimer->start();
     }
 }

@@ -140,6 +140,16 @@ FindWindowEvents *NotificationBlocker::windowEvents() const
     return d->findWindowEvents;
 }
 
+bool NotificationBlocker::isFullScreenBlockerEnabled() const
+{
+    return d->fullScreenEventsEnabled;
+}
+
+bool NotificationBlocker::isScreenShareBlockerEnabled() const
+{
+    return d->screenShareEventsEnabled;
+}
+
 void NotificationBlocker::setEnabledFullScreenBlocker(bool enabled)
 {
     if (enabled) {

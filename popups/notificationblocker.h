@@ -24,6 +24,8 @@ public:
 
     void setEnabledFullScreenBlocker(bool enabled);
     void setEnabledScreenShareBlocker(bool enabled);
+    bool isFullScreenBlockerEnabled() const;
+    bool isScreenShareBlockerEnabled() const;
 
     bool isScreenSharing() const;
     void setScreenSharing(bool active);

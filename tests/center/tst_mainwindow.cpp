@@ -1,9 +1,12 @@
 #include "counterpushbutton.h"
+#include "donotdisturbmode.h"
 #include "mainwindow.h"
+#include "notificationblocker.h"
 #include "notificationlistview.h"
 #include "programrunner.h"
 
 #include <resources.h>
+#include <settings.h>
 
 #include <notificationmanager/notifications.h>
 
@@ -333,6 +336,32 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(started.exists() && started.size() > 0, 5000);
         QVERIFY(started.open(QIODevice::ReadOnly));
         QCOMPARE(started.readAll(), QByteArray("vesk_kcm_notifications\n"));
+    }
+
+    // The blockers hold do-not-disturb on while their condition lasts, and
+    // follow the shared settings.
+    void blockersDriveDoNotDisturb()
+    {
+        DoNotDisturbMode *mode = m_window->doNotDisturbMode();
+        NotificationBlocker *blocker = m_window->notificationBlocker();
+        QVERIFY(!mode->isEnabled());
+        Q_EMIT blocker->fullScreenChanged(true);
+        QVERIFY(mode->isEnabled());
+        Q_EMIT blocker->fullScreenChanged(false);
+        QVERIFY(!mode->isEnabled());
+        Q_EMIT blocker->screenSharingChanged(true);
+        QVERIFY(mode->isEnabled());
+        Q_EMIT blocker->screenSharingChanged(false);
+        QVERIFY(!mode->isEnabled());
+
+        VeskNotifications::Settings *settings = Settings::instance()->notify();
+        const bool fullScreen = settings->doNotDistrubOnFullScreenMode();
+        QVERIFY(blocker->isFullScreenBlockerEnabled() == fullScreen);
+        settings->setDoNotDistrubOnFullScreenMode(!fullScreen);
+        Q_EMIT settings->settingsChanged();
+        QCOMPARE(blocker->isFullScreenBlockerEnabled(), !fullScreen);
+        settings->setDoNotDistrubOnFullScreenMode(fullScreen);
+        Q_EMIT settings->settingsChanged();
     }
 
 private:
