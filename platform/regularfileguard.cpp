@@ -44,11 +44,19 @@ struct Pin
     bool exists = false;
     dev_t device = 0;
     ino_t inode = 0;
+    // A file rewritten in place keeps its inode but not these.
+    off_t size = 0;
+    struct timespec modified
+    {
+    };
+    struct timespec changed
+    {
+    };
     qint64 pinnedMs = 0;
 };
 thread_local std::deque<Pin> t_pins;
 const qint64 pinLifetimeMs = 10000;
-const std::size_t maximumPins = 256;
+const std::size_t maximumPins = 1024;
 
 qint64 monotonicMs()
 {
@@ -93,7 +101,9 @@ bool matchesPin(const char *path, const struct stat &status)
             break;
         }
         if (it->path == path) {
-            return it->exists && it->device == status.st_dev && it->inode == status.st_ino;
+            return it->exists && it->device == status.st_dev && it->inode == status.st_ino && it->size == status.st_size &&
+                it->modified.tv_sec == status.st_mtim.tv_sec && it->modified.tv_nsec == status.st_mtim.tv_nsec && it->changed.tv_sec == status.st_ctim.tv_sec &&
+                it->changed.tv_nsec == status.st_ctim.tv_nsec;
         }
     }
     return true;
@@ -166,6 +176,9 @@ void RegularFileGuard::pin(const QString &path)
         pin.exists = true;
         pin.device = status.st_dev;
         pin.inode = status.st_ino;
+        pin.size = status.st_size;
+        pin.modified = status.st_mtim;
+        pin.changed = status.st_ctim;
     }
     t_pins.push_back(std::move(pin));
     while (t_pins.size() > maximumPins || (!t_pins.empty() && t_pins.back().pinnedMs - t_pins.front().pinnedMs > pinLifetimeMs)) {

@@ -102,19 +102,18 @@ const QList<QByteArray> &imageSuffixes()
     return suffixes;
 }
 
-// Why the picture at a regular file cannot be read safely; empty when it can.
+// Why the picture at a path cannot be read safely; empty when it can (or
+// when nothing is there).
 QString pictureProblem(const QString &path)
 {
     struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
         return {};
     }
-    const RegularFileGuard::Scope guard;
-    const QSize size = QImageReader(path).size();
-    if (size.isValid() && qint64(size.width()) * size.height() > imageFilePixelLimit()) {
-        return QStringLiteral("a picture of %1 x %2 pixels").arg(size.width()).arg(size.height());
+    if (!S_ISREG(status.st_mode)) {
+        return QStringLiteral("not a regular file");
     }
-    return {};
+    return imageFileProblem(path);
 }
 
 // Pins the files the library may open for an icon or image path and tells
@@ -126,16 +125,19 @@ QString imagePathProblem(const QString &path)
         return {};
     }
     RegularFileGuard::pin(local);
-    if (QFile::exists(local)) {
-        return pictureProblem(local);
+    const QString problem = pictureProblem(local);
+    if (!problem.isEmpty()) {
+        return problem;
     }
-    // For a missing file the library tries the image suffixes in turn.
+    // Whenever the file fails to open (missing, unreadable, not a picture
+    // the library can open), the library tries it again with each image
+    // suffix added.
     for (const QByteArray &suffix : imageSuffixes()) {
         const QString candidate = local + QLatin1Char('.') + QLatin1String(suffix);
         RegularFileGuard::pin(candidate);
         const QString problem = pictureProblem(candidate);
         if (!problem.isEmpty()) {
-            return problem;
+            return candidate + QStringLiteral(", tried for it, is ") + problem;
         }
     }
     return {};
@@ -167,6 +169,13 @@ void screenCall(const QDBusMessage &message)
 void NotifyCallScreen::install()
 {
     static const bool installed = [] {
+        // The screen changes a call's arguments through a copy of its message.
+        const QDBusMessage call = QDBusMessage::createMethodCall(QString(), notificationsPath, notificationsInterface, QStringLiteral("Notify"));
+        QDBusMessage(call).setArguments({true});
+        if (call.arguments().isEmpty()) {
+            qWarning("Notification calls cannot be screened: messages do not share their arguments!");
+            return false;
+        }
         qDBusAddSpyHook(screenCall);
         return true;
     }();

@@ -15,11 +15,12 @@
 // - sound hints of another type than text ("sound-name", "sound-file") or a
 //   truth value ("suppress-sound"), and "Inhibit" hints that are not plain
 //   values: a file descriptor kept with them holds an open file;
-// - an icon or image path naming a picture of more than imageFilePixelLimit()
-//   pixels, which the library would decode whole. Each local path is pinned
-//   (RegularFileGuard::pin) to the file it names, with the image suffixes the
-//   library tries for a missing file, so it cannot be swapped before the
-//   library opens it.
+// - an icon or image path naming something other than a picture the library
+//   can decode at a bounded cost (imageFileProblem()), which it would decode
+//   whole: the path itself and the paths with an image suffix added, which
+//   the library tries when the first fails to open. Each is pinned
+//   (RegularFileGuard::pin) to the file it names, so it cannot be swapped or
+//   rewritten before the library opens it.
 //
 // It runs as a spy of the bus connection, which sees each incoming call on
 // the main thread before the call is delivered. It replaces the call's

@@ -6,6 +6,7 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLocalServer>
 
 #include <climits>
@@ -251,6 +252,11 @@ HostileCalls::HostileCalls(const QString &folder)
     QFile bomb(path("huge.pgm"));
     m_valid = m_valid && bomb.open(QIODevice::WriteOnly) && bomb.write("P5\n20000 20000\n255\n") > 0;
     bomb.close();
+    // A folder beside a huge picture of its name with a suffix, and an icon file.
+    m_valid = m_valid && dir.mkpath(QStringLiteral("sibling")) && QFile::copy(path("huge.pgm"), path("sibling.png"));
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(Qt::red);
+    m_valid = m_valid && icon.save(path("icon.ico"), "ICO");
     // A terminal: reading it blocks until somebody types.
     m_terminal = posix_openpt(O_RDWR | O_NOCTTY);
     m_valid = m_valid && m_terminal >= 0 && grantpt(m_terminal) == 0 && unlockpt(m_terminal) == 0;
@@ -259,18 +265,22 @@ HostileCalls::HostileCalls(const QString &folder)
     m_socket->setSocketOptions(QLocalServer::UserAccessOption);
     m_valid = m_valid && m_socket->listen(path("socket.png"));
 
-    add("app_icon FIFO", path("fifo-icon.png"), {}, refusedPath(path("fifo-icon.png")));
-    add("app_icon FIFO file URL", QStringLiteral("file://") + path("fifo-url.png"), {}, refusedPath(path("fifo-url.png")));
-    add("image-path FIFO", QString(), hint(QStringLiteral("image-path"), path("fifo-image-path.png")), refusedPath(path("fifo-image-path.png")));
-    add("image_path FIFO", QString(), hint(QStringLiteral("image_path"), path("fifo-image_path.png")), refusedPath(path("fifo-image_path.png")));
+    add("app_icon FIFO", path("fifo-icon.png"), {}, droppedIcon(path("fifo-icon.png")));
+    add("app_icon FIFO file URL", QStringLiteral("file://") + path("fifo-url.png"), {}, droppedIcon(QStringLiteral("file://") + path("fifo-url.png")));
+    add("image-path FIFO", QString(), hint(QStringLiteral("image-path"), path("fifo-image-path.png")), droppedHint(QStringLiteral("image-path")));
+    add("image_path FIFO", QString(), hint(QStringLiteral("image_path"), path("fifo-image_path.png")), droppedHint(QStringLiteral("image_path")));
     // The library tries a missing image path again with image suffixes.
-    add("app_icon missing, its .png a FIFO", path("probed"), {}, refusedPath(path("probed.png")));
+    add("app_icon missing, its .png a FIFO", path("probed"), {}, droppedIcon(path("probed")));
+    // The library tries the suffixes after any failed open, a folder's too.
+    add("app_icon a folder, its .png a huge picture", path("sibling"), {}, droppedIcon(path("sibling")));
+    // An icon file states the size of an entry, not of the picture inside.
+    add("app_icon an icon file", path("icon.ico"), {}, droppedIcon(path("icon.ico")));
     // The library reads "<x-kde-appname>.notifyrc".
     add("x-kde-appname names a FIFO", QString(), hint(QStringLiteral("x-kde-appname"), path("config")), refusedPath(path("config.notifyrc")));
-    add("app_icon character device", QStringLiteral("/dev/zero"), {}, refusedPath(QStringLiteral("/dev/zero")));
-    add("image-path terminal", QString(), hint(QStringLiteral("image-path"), terminal), refusedPath(terminal));
-    add("app_icon socket", path("socket.png"), {}, refusedPath(path("socket.png")));
-    add("app_icon folder", path("folder.png"), {}, refusedPath(path("folder.png")));
+    add("app_icon character device", QStringLiteral("/dev/zero"), {}, droppedIcon(QStringLiteral("/dev/zero")));
+    add("image-path terminal", QString(), hint(QStringLiteral("image-path"), terminal), droppedHint(QStringLiteral("image-path")));
+    add("app_icon socket", path("socket.png"), {}, droppedIcon(path("socket.png")));
+    add("app_icon folder", path("folder.png"), {}, droppedIcon(path("folder.png")));
     add("app_icon empty file", path("empty.png"), {});
     add("app_icon missing file", path("missing.png"), {});
     add("app_icon of 20000 x 20000 pixels", path("huge.pgm"), {}, droppedIcon(path("huge.pgm")));

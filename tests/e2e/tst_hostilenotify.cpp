@@ -70,7 +70,11 @@ private Q_SLOTS:
         readErrorOutput();
         const int logStart = m_log.size();
 
+        QElapsedTimer answered;
+        answered.start();
         const QDBusMessage reply = QDBusConnection::sessionBus().call(call.message, QDBus::Block, 5000);
+        // A large text takes its time on the bus; nothing else may hold the server up.
+        QVERIFY2(answered.elapsed() < 1000 || call.name.contains("1 MB"), qPrintable(QString::number(answered.elapsed())));
         QVERIFY2(reply.type() == QDBusMessage::ReplyMessage || reply.type() == QDBusMessage::ErrorMessage, qPrintable(reply.errorMessage()));
         QVERIFY2(reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.NoReply"), "the server did not answer the call");
         QVERIFY2(reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown"), "the server is gone");

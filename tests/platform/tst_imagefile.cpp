@@ -65,7 +65,18 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(header);
         file.close();
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("too large")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("20000 x 20000 pixels")));
+        QVERIFY(readImageFile(path, QSize(64, 64)).isNull());
+    }
+
+    // An icon file states the size of an entry, not of the picture inside it.
+    void iconFilesAreRefused()
+    {
+        QImage icon(16, 16, QImage::Format_ARGB32);
+        icon.fill(Qt::red);
+        const QString path = m_dir.filePath(QStringLiteral("icon.ico"));
+        QVERIFY(icon.save(path, "ICO"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("format ico")));
         QVERIFY(readImageFile(path, QSize(64, 64)).isNull());
     }
 

@@ -71,6 +71,17 @@ private Q_SLOTS:
         QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(picture).constData()) == 0);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("picture.png\": it changed after it was checked")));
         QVERIFY(!opens(picture));
+        // Rewritten in place after the check: the same inode, not the same file.
+        const QString rewritten = m_dir.filePath(QStringLiteral("rewritten.png"));
+        QVERIFY(writeFile(rewritten, "small"));
+        RegularFileGuard::pin(rewritten);
+        {
+            QFile file(rewritten);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.write("a much larger picture") > 0);
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("rewritten.png\": it changed after it was checked")));
+        QVERIFY(!opens(rewritten));
         // Absent when pinned, present now.
         QVERIFY(writeFile(later, "third"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("later.png\": it changed after it was checked")));
