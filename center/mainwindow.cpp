@@ -103,8 +103,8 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     // A full-screen window or a shared screen holds do-not-disturb on, without
     // an on-screen message.
     m_notificationBlocker = new NotificationBlocker(this);
-    connect(m_notificationBlocker, &NotificationBlocker::fullScreenChanged, this, &MainWindow::setDoNotDisturbPermanent);
-    connect(m_notificationBlocker, &NotificationBlocker::screenSharingChanged, this, &MainWindow::setDoNotDisturbPermanent);
+    connect(m_notificationBlocker, &NotificationBlocker::fullScreenChanged, this, &MainWindow::holdDoNotDisturbForBlocker);
+    connect(m_notificationBlocker, &NotificationBlocker::screenSharingChanged, this, &MainWindow::holdDoNotDisturbForBlocker);
     connect(Settings::instance()->notify(), &NotificationManager::Settings::settingsChanged, this, &MainWindow::applyBlockerSettings);
     applyBlockerSettings();
 
@@ -128,6 +128,8 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
 
 MainWindow::~MainWindow()
 {
+    // What a blocker holds ends with the program, not in the stored settings.
+    holdDoNotDisturbForBlocker(false);
     // The dialog is a top-level window of its own.
     delete m_doNotDisturbModeEnableDialog;
     delete ui;
@@ -275,6 +277,21 @@ void MainWindow::applyBlockerSettings()
     const VeskNotifications::Settings *settings = Settings::instance()->notify();
     m_notificationBlocker->setEnabledFullScreenBlocker(settings->doNotDistrubOnFullScreenMode());
     m_notificationBlocker->setEnabledScreenShareBlocker(settings->doNotDistrubOnScreenShare());
+}
+
+void MainWindow::holdDoNotDisturbForBlocker(bool active)
+{
+    // A blocker gives back only what it took: do-not-disturb that was on
+    // before the full-screen window or the screen share stays on after it.
+    if (active) {
+        if (!m_blockerHoldsDoNotDisturb && !m_doNotDisturbMode->isEnabled()) {
+            setDoNotDisturbPermanent(true);
+            m_blockerHoldsDoNotDisturb = true;
+        }
+    } else if (m_blockerHoldsDoNotDisturb) {
+        m_blockerHoldsDoNotDisturb = false;
+        setDoNotDisturbPermanent(false);
+    }
 }
 
 void MainWindow::setDoNotDisturbPermanent(bool activateEvent)

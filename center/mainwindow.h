@@ -98,6 +98,8 @@ private:
     void setupIcons();
     // Switches do-not-disturb on as the accepted dialog says and remembers the choice.
     void applyDoNotDisturbModeEnableDialog(const DoNotDisturbModeEnableDialog *dialog);
+    // Holds do-not-disturb on while a blocker's condition lasts.
+    void holdDoNotDisturbForBlocker(bool active);
     // Switches the full-screen and screen-share blockers as the shared settings say.
     void applyBlockerSettings();
 
@@ -110,6 +112,8 @@ private:
     NotificationProxyModel *m_notificationsProxyModel = nullptr;
     DoNotDisturbMode *m_doNotDisturbMode = nullptr;
     NotificationBlocker *m_notificationBlocker = nullptr;
+    // Whether a blocker switched do-not-disturb on and holds it.
+    bool m_blockerHoldsDoNotDisturb = false;
     // Deletes itself on close.
     QPointer<DoNotDisturbModeEnableDialog> m_doNotDisturbModeEnableDialog;
     int m_allUnreadNotificationsCount = 0;

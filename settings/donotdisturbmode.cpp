@@ -99,6 +99,8 @@ DoNotDisturbMode::DoNotDisturbMode(VeskNotifications::Settings *settings, QObjec
     }
     connect(d->scheduleTimer, &ScheduleTimer::onTimeIntervalChanged, this, &DoNotDisturbMode::checkEnableStatus);
     d->resumeTimer->setSingleShot(true);
+    // A coarse timer of this length may fire a second early, still inside the window.
+    d->resumeTimer->setTimerType(Qt::PreciseTimer);
     connect(d->resumeTimer, &QTimer::timeout, this, [this] { d->scheduleTimer->setActive(d->isScheduleInUse()); });
     checkEnableStatus();
 }
@@ -257,24 +259,31 @@ void DoNotDisturbMode::disable(bool isShowOSD)
     if (!d->settings) {
         return;
     }
+    // Stale values (a deadline passed, the id of an earlier run) are cleared
+    // too, but only a source that held the mode on counts as a change.
     bool changed = false;
+    bool stored = false;
     if (d->settings->notificationsPermanentInhibited()) {
         d->settings->setNotificationsPermanentInhibited(false);
-        changed = true;
+        changed = stored = true;
     }
-    if (d->settings->notificationsInhibitedUntil().isValid()) {
+    const QDateTime until = d->settings->notificationsInhibitedUntil();
+    if (until.isValid()) {
+        changed = changed || until > currentDateTime();
         d->settings->resetNotificationsInhibitedUntil();
-        changed = true;
+        stored = true;
     }
-    if (!d->settings->notificationsInhibitedBySessionId().isEmpty()) {
+    const QString sessionId = d->settings->notificationsInhibitedBySessionId();
+    if (!sessionId.isEmpty()) {
+        changed = changed || sessionId == currentSessionId();
         d->settings->resetNotificationsInhibitedBySessionId();
-        changed = true;
+        stored = true;
     }
-    if (changed) {
+    if (stored) {
         d->settings->save();
-        if (isShowOSD) {
-            sendOSDDoNotDisturbMode(false);
-        }
+    }
+    if (changed && isShowOSD) {
+        sendOSDDoNotDisturbMode(false);
     }
     if (d->isScheduleInUse() && d->scheduleTimer->isOnTimeInterval()) {
         // Pauses the schedule until the next permanent enable or the end of

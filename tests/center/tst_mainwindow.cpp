@@ -353,6 +353,13 @@ private Q_SLOTS:
         QVERIFY(mode->isEnabled());
         Q_EMIT blocker->screenSharingChanged(false);
         QVERIFY(!mode->isEnabled());
+        // Switched on by the user before, it stays on after.
+        mode->permanentEnable(false);
+        Q_EMIT blocker->fullScreenChanged(true);
+        Q_EMIT blocker->fullScreenChanged(false);
+        QVERIFY(mode->isEnabled());
+        mode->disable(false);
+        QVERIFY(!mode->isEnabled());
 
         VeskNotifications::Settings *settings = Settings::instance()->notify();
         const bool fullScreen = settings->doNotDistrubOnFullScreenMode();

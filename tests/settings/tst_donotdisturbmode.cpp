@@ -260,11 +260,17 @@ private Q_SLOTS:
         }
 
         Settings settings;
+        // Left over from earlier: a passed deadline and an earlier run's id.
+        settings.setNotificationsInhibitedUntil(QDateTime(QDate(2020, 1, 1), QTime(10, 0)));
+        settings.setNotificationsInhibitedBySessionId(QStringLiteral("an-earlier-run"));
+        settings.save();
         DoNotDisturbMode mode(&settings, nullptr, context());
         QTRY_VERIFY_WITH_TIMEOUT(mode.isEnabled(), 5000);
         mode.disable();
         QVERIFY(mode.isEnabled());
         QVERIFY(m_osd.calls().isEmpty());
+        QVERIFY(!settings.notificationsInhibitedUntil().isValid());
+        QVERIFY(settings.notificationsInhibitedBySessionId().isEmpty());
         // The inhibition ends when the application leaves the bus.
         QDBusConnection::disconnectFromBus(applicationConnection);
         QTRY_VERIFY_WITH_TIMEOUT(!mode.isEnabled(), 5000);
