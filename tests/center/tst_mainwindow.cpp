@@ -1,5 +1,6 @@
 #include "counterpushbutton.h"
 #include "donotdisturbmode.h"
+#include "donotdisturbmodeenabledialog.h"
 #include "mainwindow.h"
 #include "notificationblocker.h"
 #include "notificationlistview.h"
@@ -369,6 +370,28 @@ private Q_SLOTS:
         QCOMPARE(blocker->isFullScreenBlockerEnabled(), !fullScreen);
         settings->setDoNotDistrubOnFullScreenMode(fullScreen);
         Q_EMIT settings->settingsChanged();
+    }
+
+    // The interactive action opens the dialog; accepting it switches the
+    // mode on as chosen and remembers the choice for the next time.
+    void acceptedDialogSwitchesTheModeOn()
+    {
+        DoNotDisturbMode *mode = m_window->doNotDisturbMode();
+        QVERIFY(!mode->isEnabled());
+        m_window->execArgAction(MainWindow::InteractiveOnDoNotDisturbMode);
+        DoNotDisturbModeEnableDialog *dialog = m_window->doNotDisturbModeEnableDialog();
+        QVERIFY(dialog);
+        dialog->setTimeVariant(DoNotDisturbModeEnableDialog::Interval);
+        dialog->setTimeInterval(DoNotDisturbModeEnableDialog::Minute30);
+        const QDateTime before = QDateTime::currentDateTime();
+        dialog->accept();
+        QVERIFY(mode->isEnabled());
+        const QDateTime until = Settings::instance()->notify()->notificationsInhibitedUntil();
+        QVERIFY(until >= before.addSecs(30 * 60) && until <= QDateTime::currentDateTime().addSecs(30 * 60 + 1));
+        QCOMPARE(Settings::instance()->currentDoNotDisturbModeEnableTimeVariant(), int(DoNotDisturbModeEnableDialog::Interval));
+        QCOMPARE(Settings::instance()->currentDoNotDisturbModeEnableTimeInterval(), int(DoNotDisturbModeEnableDialog::Minute30));
+        mode->disable(false);
+        QVERIFY(!mode->isEnabled());
     }
 
 private:
