@@ -144,7 +144,7 @@ private Q_SLOTS:
 
         // A small file claiming a huge picture is not decoded at all.
         QVERIFY(writeFile(dotIcons() + QStringLiteral("huge.png"), QByteArray("P5\n20000 20000\n255\n")));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("too large")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("20000 x 20000 pixels")));
         QVERIFY(Resources::findIcon(QStringLiteral("huge")).isNull());
     }
 
