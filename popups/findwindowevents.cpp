@@ -235,9 +235,12 @@ FindWindowEventsPrivate::FindWindowEventsPrivate(FindWindowEvents *owner)
         qWarning("Failed connect to X11 events!");
     }
     initializing = false;
-    // Windows that are already full screen are found by the first evaluation
-    // instead of waiting for their next event.
+    // Windows that are already full screen, and indicator windows already
+    // shown, are found by the first pass instead of waiting for their next
+    // event.
     fullscreenDirty = true;
+    const std::vector<Window> managed = stackingList();
+    indicatorCandidates.insert(indicatorCandidates.end(), managed.begin(), managed.end());
     scheduleProcessing();
 }
 

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void indicatorWindow();
     void indicatorEnds_data();
     void indicatorEnds();
+    void conditionsShownBeforeTheWatcherAreFound();
     void vanishingWindowsAreSilent();
     void malformedProperties_data();
     void malformedProperties();
@@ -253,6 +254,24 @@ void FindWindowEventsTest::indicatorWindow()
         QVERIFY(!watcher->isScreenSharingActive());
         QCOMPARE(spy.count(), 0);
     }
+}
+
+// A screen share and a full-screen window that began before the program
+// started count from the start.
+void FindWindowEventsTest::conditionsShownBeforeTheWatcherAreFound()
+{
+    XWindows::Options options;
+    options.geometry = QRect(600, 900, 300, 40);
+    options.role = indicatorRole;
+    options.initialStates = {above};
+    const unsigned long indicator = x->create(options);
+    QVERIFY(waitFor([&] { return x->isViewable(indicator); }));
+    const unsigned long window = showFullScreen();
+    QVERIFY(window);
+
+    watcher = std::make_unique<FindWindowEvents>();
+    QVERIFY(waitFor([&] { return watcher->isScreenSharingActive(); }));
+    QVERIFY(waitFor([&] { return watcher->isFullscreenActive(); }));
 }
 
 void FindWindowEventsTest::indicatorEnds_data()
