@@ -293,35 +293,55 @@ void FindWindowEventsPrivate::scheduleProcessing()
     });
 }
 
+namespace {
+// One property of a window as the X server returned it; frees Xlib's copy.
+struct PropertyReply
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    bool read = false;
+
+    PropertyReply(Display *display, Window window, Atom property, long length)
+    {
+        read = XGetWindowProperty(display, window, property, 0, length, False, AnyPropertyType, &type, &format, &count, &after, &data) == Success;
+    }
+    ~PropertyReply()
+    {
+        if (data) {
+            XFree(data);
+        }
+    }
+    PropertyReply(const PropertyReply &) = delete;
+    PropertyReply &operator=(const PropertyReply &) = delete;
+
+    bool isList(Atom itemType) const { return type == itemType && format == 32; }
+    const unsigned long *begin() const { return reinterpret_cast<const unsigned long *>(data); }
+    const unsigned long *end() const { return begin() + count; }
+};
+} // namespace
+
 const std::vector<Atom> *FindWindowEventsPrivate::windowState(Window window)
 {
     WindowInfo &info = windows[window];
     if (info.stateKnown) {
         return &info.state;
     }
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(display, window, netWmState, 0, maxStateAtoms, False, AnyPropertyType, &type, &format, &count, &after, &data) != Success) {
+    const PropertyReply reply(display, window, netWmState, maxStateAtoms);
+    if (!reply.read) {
         // The window is gone (or going): nothing to remember of it.
         windows.erase(window);
         return nullptr;
     }
-    if (type == XA_ATOM && format == 32) {
-        const auto *values = reinterpret_cast<const unsigned long *>(data);
-        info.state.assign(values, values + count);
-    } else if (type == 0) {
+    if (reply.isList(XA_ATOM)) {
+        info.state.assign(reply.begin(), reply.end());
+    } else if (reply.type == 0) {
         info.state.clear();
-    } else {
-        if (!info.warnedState) {
-            info.warnedState = true;
-            qWarning("Property _NET_WM_STATE of window %lu is not a list of atoms (format %d), ignored!", window, format);
-        }
-    }
-    if (data) {
-        XFree(data);
+    } else if (!info.warnedState) {
+        info.warnedState = true;
+        qWarning("Property _NET_WM_STATE of window %lu is not a list of atoms (format %d), ignored!", window, reply.format);
     }
     info.stateKnown = true;
     return &info.state;
@@ -339,30 +359,23 @@ const QByteArray *FindWindowEventsPrivate::windowRole(Window window)
     if (info.roleKnown) {
         return &info.role;
     }
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(display, window, wmWindowRole, 0, maxRoleBytes / 4, False, AnyPropertyType, &type, &format, &count, &after, &data) != Success) {
+    const PropertyReply reply(display, window, wmWindowRole, maxRoleBytes / 4);
+    if (!reply.read) {
         windows.erase(window);
         return nullptr;
     }
-    if (type != 0 && format != 8) {
+    if (reply.type != 0 && reply.format != 8) {
         if (!info.warnedRole) {
             info.warnedRole = true;
-            qWarning("Property WM_WINDOW_ROLE of window %lu is not a text (format %d), ignored!", window, format);
+            qWarning("Property WM_WINDOW_ROLE of window %lu is not a text (format %d), ignored!", window, reply.format);
         }
-    } else if (data && after == 0) {
+    } else if (reply.data && reply.after == 0) {
         // The role ends at its item count or at a terminating zero.
-        const auto *text = reinterpret_cast<const char *>(data);
-        info.role = QByteArray(text, static_cast<int>(qstrnlen(text, static_cast<uint>(count))));
+        const auto *text = reinterpret_cast<const char *>(reply.data);
+        info.role = QByteArray(text, static_cast<int>(qstrnlen(text, static_cast<uint>(reply.count))));
     } else {
         // Absent, or longer than any role we look for.
         info.role.clear();
-    }
-    if (data) {
-        XFree(data);
     }
     info.roleKnown = true;
     return &info.role;
@@ -374,26 +387,18 @@ bool FindWindowEventsPrivate::isDock(Window window)
     if (info.dockKnown) {
         return info.dock;
     }
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(display, window, netWmWindowType, 0, maxStateAtoms, False, AnyPropertyType, &type, &format, &count, &after, &data) != Success) {
+    const PropertyReply reply(display, window, netWmWindowType, maxStateAtoms);
+    if (!reply.read) {
         windows.erase(window);
         return false;
     }
-    if (type == XA_ATOM && format == 32) {
-        const auto *values = reinterpret_cast<const unsigned long *>(data);
-        info.dock = std::find(values, values + count, netWmWindowTypeDock) != values + count;
-    } else if (type == 0) {
+    if (reply.isList(XA_ATOM)) {
+        info.dock = std::find(reply.begin(), reply.end(), netWmWindowTypeDock) != reply.end();
+    } else if (reply.type == 0) {
         info.dock = false;
     } else if (!info.warnedType) {
         info.warnedType = true;
-        qWarning("Property _NET_WM_WINDOW_TYPE of window %lu is not a list of atoms (format %d), ignored!", window, format);
-    }
-    if (data) {
-        XFree(data);
+        qWarning("Property _NET_WM_WINDOW_TYPE of window %lu is not a list of atoms (format %d), ignored!", window, reply.format);
     }
     info.dockKnown = true;
     return info.dock;
@@ -410,29 +415,17 @@ const std::vector<Window> &FindWindowEventsPrivate::stackingList()
     if (stackingKnown) {
         return stacking;
     }
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char *data = nullptr;
-    const int status =
-        XGetWindowProperty(display, rootWindow, netClientListStacking, 0, maxStackingWindows, False, AnyPropertyType, &type, &format, &count, &after, &data);
-    if (status == Success && type == XA_WINDOW && format == 32) {
-        const auto *values = reinterpret_cast<const unsigned long *>(data);
-        stacking.assign(values, values + count);
+    const PropertyReply reply(display, rootWindow, netClientListStacking, maxStackingWindows);
+    if (reply.read && reply.isList(XA_WINDOW)) {
+        stacking.assign(reply.begin(), reply.end());
         warnedStacking = false;
-    } else {
+    } else if (!warnedStacking) {
         // Warned once until a sound list arrives, not on every evaluation;
         // the list known before stays in use.
-        if (!warnedStacking) {
-            warnedStacking = true;
-            qWarning("Failed to get property _NET_CLIENT_LIST_STACKING.");
-        }
+        warnedStacking = true;
+        qWarning("Failed to get property _NET_CLIENT_LIST_STACKING.");
     }
     stackingKnown = true;
-    if (data) {
-        XFree(data);
-    }
     return stacking;
 }
 

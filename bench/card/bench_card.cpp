@@ -3,16 +3,13 @@
 // a full draw() into an image, per kind of card. See README.md.
 //
 // scripts/test-session -- build/bin/bench-card [--quick]
+#include "cardfixture.h"
 #include "iconloader.h"
 #include "notificationwidget_p.h"
 #include "notificationwidgetrender.h"
 
 #include <resources.h>
 #include <settings.h>
-
-#include <notificationmanager/notifications.h>
-
-#include <KJob>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,7 +21,6 @@
 #include <functional>
 
 using Render = NotificationWidgetRender;
-using NotificationManager::Notifications;
 
 namespace {
 const int cardWidth = 360;
@@ -73,18 +69,7 @@ int main(int argc, char **argv)
                             QStringLiteral("<b>vesk</b> built in <i>3 min</i>: <a href=\"https://example.org/log\">log</a>, 2 warnings,"
                                            " <u>0 errors</u>.<br/>Next run at <b>14:00</b>; artifacts kept for 7 days.")));
     NotificationWidgetStyleOption job = card(QStringLiteral("Copying to Backup"), QStringLiteral("holiday-2026.tar"));
-    job.isJob = true;
-    job.jobState = Notifications::JobStateRunning;
-    job.percentage = 62;
-    job.capabilities = KJob::Killable | KJob::Suspendable;
-    job.hasDetails = true;
-    job.processedBytes = 1300000000ULL;
-    job.totalBytes = 2100000000ULL;
-    job.processedFiles = 31;
-    job.totalFiles = 48;
-    job.speed = 48000000ULL;
-    job.updateJobDetailsLinesCount();
-    job.jobDetailsVisible = true;
+    CardFixture::makeTransferJob(job);
     kinds << qMakePair(QStringLiteral("job with details"), job);
     NotificationWidgetStyleOption group = card(QString(), QString());
     group.isGroup = true;

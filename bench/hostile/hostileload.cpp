@@ -22,14 +22,6 @@
 
 #include <functional>
 
-namespace {
-QDBusMessage probeMessage()
-{
-    const QString name = QStringLiteral("org.freedesktop.Notifications");
-    return QDBusMessage::createMethodCall(name, QStringLiteral("/org/freedesktop/Notifications"), name, QStringLiteral("GetServerInformation"));
-}
-} // namespace
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -96,7 +88,7 @@ int main(int argc, char **argv)
             sendNext();
         });
         if (sent % probeEvery == 0) {
-            auto *probe = new QDBusPendingCallWatcher(bus.asyncCall(probeMessage(), 5000), &app);
+            auto *probe = new QDBusPendingCallWatcher(bus.asyncCall(HostileCalls::probe(), 5000), &app);
             auto *elapsed = new QElapsedTimer;
             elapsed->start();
             QObject::connect(probe, &QDBusPendingCallWatcher::finished, &app, [&, elapsed](QDBusPendingCallWatcher *reply) {

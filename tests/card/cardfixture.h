@@ -2,6 +2,10 @@
 
 #include "notificationwidgetstyleoption.h"
 
+#include <notificationmanager/notifications.h>
+
+#include <KJob>
+
 #include <QFont>
 #include <QFontMetrics>
 
@@ -33,5 +37,21 @@ inline void makeJob(NotificationWidgetStyleOption &option, int jobState, int cap
     option.isJob = true;
     option.jobState = jobState;
     option.capabilities = capabilities;
+}
+
+// A running copy of 48 files, 62 % done, with both controls and its two
+// detail lines open.
+inline void makeTransferJob(NotificationWidgetStyleOption &option)
+{
+    makeJob(option, NotificationManager::Notifications::JobStateRunning, KJob::Killable | KJob::Suspendable);
+    option.percentage = 62;
+    option.hasDetails = true;
+    option.processedBytes = 1300000000ULL;
+    option.totalBytes = 2100000000ULL;
+    option.processedFiles = 31;
+    option.totalFiles = 48;
+    option.speed = 48000000ULL;
+    option.updateJobDetailsLinesCount();
+    option.jobDetailsVisible = true;
 }
 } // namespace CardFixture

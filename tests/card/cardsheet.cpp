@@ -7,6 +7,7 @@
 //
 // It writes the desktop theme file of the home folder it runs with: run it
 // in the test session (scripts/test-session -- build/bin/vesk-card-sheet docs/screenshots).
+#include "cardfixture.h"
 #include "iconloader.h"
 #include "notificationwidgetrender.h"
 
@@ -16,8 +17,6 @@
 #include <veskcore.h>
 
 #include <notificationmanager/notifications.h>
-
-#include <KJob>
 
 #include <QApplication>
 #include <QDir>
@@ -87,18 +86,7 @@ QList<NotificationWidgetStyleOption> cards()
     list << actions;
 
     NotificationWidgetStyleOption job = card(QStringLiteral("Files"), QStringLiteral("Copying to Backup"), QStringLiteral("holiday-2026.tar"));
-    job.isJob = true;
-    job.jobState = Notifications::JobStateRunning;
-    job.percentage = 62;
-    job.capabilities = KJob::Killable | KJob::Suspendable;
-    job.hasDetails = true;
-    job.processedBytes = 1300000000ULL;
-    job.totalBytes = 2100000000ULL;
-    job.processedFiles = 31;
-    job.totalFiles = 48;
-    job.speed = 48000000ULL;
-    job.updateJobDetailsLinesCount();
-    job.jobDetailsVisible = true;
+    CardFixture::makeTransferJob(job);
     list << job;
 
     NotificationWidgetStyleOption suspended = job;

@@ -352,6 +352,12 @@ QDBusMessage HostileCalls::notify(const QString &summary,
     return message;
 }
 
+QDBusMessage HostileCalls::probe()
+{
+    return QDBusMessage::createMethodCall(
+        notificationsName, QStringLiteral("/org/freedesktop/Notifications"), notificationsName, QStringLiteral("GetServerInformation"));
+}
+
 QDBusMessage HostileCalls::inhibit(const QVariantMap &hints)
 {
     QDBusMessage message =

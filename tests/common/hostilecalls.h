@@ -45,6 +45,8 @@ public:
                                const QString &appName = QStringLiteral("Hostile client"),
                                uint replacesId = 0,
                                int timeout = 5000);
+    // A "GetServerInformation" call: whether the server still answers.
+    static QDBusMessage probe();
     // An "Inhibit" call with the given hints.
     static QDBusMessage inhibit(const QVariantMap &hints);
     // The same call once more, under another summary (a "Notify" call).

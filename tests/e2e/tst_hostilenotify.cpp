@@ -15,12 +15,6 @@
 namespace {
 const QString notificationsName = QStringLiteral("org.freedesktop.Notifications");
 
-QDBusMessage probeMessage()
-{
-    return QDBusMessage::createMethodCall(
-        notificationsName, QStringLiteral("/org/freedesktop/Notifications"), notificationsName, QStringLiteral("GetServerInformation"));
-}
-
 int openDescriptorCount(qint64 pid)
 {
     return QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size();
@@ -125,7 +119,7 @@ private:
     {
         QElapsedTimer elapsed;
         elapsed.start();
-        const QDBusMessage answer = QDBusConnection::sessionBus().call(probeMessage(), QDBus::Block, 1000);
+        const QDBusMessage answer = QDBusConnection::sessionBus().call(HostileCalls::probe(), QDBus::Block, 1000);
         return answer.type() == QDBusMessage::ReplyMessage && elapsed.elapsed() < 1000;
     }
 
