@@ -3,6 +3,7 @@
 #include "iconloader.h"
 #include "ui_mainwindow.h"
 #include <notificationblocker.h>
+#include <notificationpopupscheduler.h>
 
 #include <dbusserverthread.h>
 #include <donotdisturbmode.h>
@@ -19,11 +20,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QShortcut>
+#include <QUrl>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -57,8 +60,9 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
     , ui(new Ui_MainWindow)
 {
-    // The program's configuration (and its file on first start) comes first.
-    Settings::instance();
+    // The program's configuration (and its file on first start) comes first,
+    // then the colors of the desktop theme that cards are painted in.
+    Settings::instance()->updateColorTheme();
     ui->setupUi(this);
     ui->labelNotificationsTitle->setContextMenuPolicy(Qt::NoContextMenu);
     setProperty("_kde_no_window_grab", true);
@@ -108,9 +112,17 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     connect(Settings::instance()->notify(), &NotificationManager::Settings::settingsChanged, this, &MainWindow::applyBlockerSettings);
     applyBlockerSettings();
 
+    // The pop-ups keep a notification model of their own.
+    m_popupScheduler = new NotificationPopupScheduler(this);
+    m_popupScheduler->setDoNotDisturbMode(m_doNotDisturbMode);
+    connect(m_popupScheduler, &NotificationPopupScheduler::linkActivated, this, &MainWindow::openLink);
+    connect(m_popupScheduler, &NotificationPopupScheduler::sessionLockActivated, this, &MainWindow::hide);
+
     m_trayMenu = new QMenu(this);
     m_trayMenu->addAction(i18n("&Settings"), this, &MainWindow::openSettings);
     m_trayMenu->addAction(i18n("&About program"), this, &openDesktopHelp);
+    // The tray menu stays above the pop-ups.
+    m_popupScheduler->addStackUnderWidget(m_trayMenu);
 
     m_trayIcon = new QSystemTrayIcon(this);
     m_trayIcon->setToolTip(i18n("Notifications center"));
@@ -132,6 +144,9 @@ MainWindow::~MainWindow()
     holdDoNotDisturbForBlocker(false);
     // The dialog is a top-level window of its own.
     delete m_doNotDisturbModeEnableDialog;
+    // Pop-ups stop before the server they show notifications of.
+    delete m_popupScheduler;
+    m_popupScheduler = nullptr;
     delete ui;
     ui = nullptr;
     // The chain goes before the model it stands on.
@@ -194,6 +209,11 @@ QSystemTrayIcon *MainWindow::trayIcon() const
 DoNotDisturbMode *MainWindow::doNotDisturbMode() const
 {
     return m_doNotDisturbMode;
+}
+
+NotificationPopupScheduler *MainWindow::popupScheduler() const
+{
+    return m_popupScheduler;
 }
 
 DoNotDisturbModeEnableDialog *MainWindow::doNotDisturbModeEnableDialog() const
@@ -391,7 +411,28 @@ void MainWindow::openSettings()
 
 void MainWindow::setVisible(bool visible)
 {
+    // While the center is open it shows every notification: no pop-ups, and
+    // rows that arrive meanwhile never get one.
+    if (m_popupScheduler) {
+        m_popupScheduler->setIsInhibited(visible);
+        if (visible) {
+            m_popupScheduler->dismissAll();
+        }
+    }
     QMainWindow::setVisible(visible);
+}
+
+void MainWindow::openLink(const QString &link)
+{
+    // Links come from any application's text: only what a browser, a mail
+    // program or a file manager opens is handed on.
+    const QUrl url(link, QUrl::StrictMode);
+    static const QStringList schemes {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"), QStringLiteral("ftp"), QStringLiteral("file")};
+    if (!url.isValid() || !schemes.contains(url.scheme(), Qt::CaseInsensitive)) {
+        qWarning("Refused to open link: \"%s\"!", qPrintable(link.left(200)));
+        return;
+    }
+    QDesktopServices::openUrl(url);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -11,6 +11,7 @@ class QScreen;
 class DBusServerThread;
 class DoNotDisturbMode;
 class NotificationBlocker;
+class NotificationPopupScheduler;
 class DoNotDisturbModeEnableDialog;
 class NotificationHintsStore;
 class NotificationProxyModel;
@@ -65,6 +66,7 @@ public:
     QMenu *trayMenu() const;
     DoNotDisturbMode *doNotDisturbMode() const;
     NotificationBlocker *notificationBlocker() const;
+    NotificationPopupScheduler *popupScheduler() const;
     // The open do-not-disturb dialog, or null.
     DoNotDisturbModeEnableDialog *doNotDisturbModeEnableDialog() const;
 
@@ -86,6 +88,8 @@ public Q_SLOTS:
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
     void onFocusWindowChanged(QWindow *window);
     void openSettings();
+    // Opens a link a notification's text carries.
+    void openLink(const QString &link);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -112,6 +116,7 @@ private:
     NotificationProxyModel *m_notificationsProxyModel = nullptr;
     DoNotDisturbMode *m_doNotDisturbMode = nullptr;
     NotificationBlocker *m_notificationBlocker = nullptr;
+    NotificationPopupScheduler *m_popupScheduler = nullptr;
     // Whether a blocker switched do-not-disturb on and holds it.
     bool m_blockerHoldsDoNotDisturb = false;
     // Deletes itself on close.
