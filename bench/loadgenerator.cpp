@@ -268,6 +268,8 @@ int main(int argc, char **argv)
     out << "start-up until the name is owned: " << startupMs << " ms" << Qt::endl;
     if (!windows.isWatching()) {
         out << "pop-up latency: no X display to watch" << Qt::endl;
+    } else if (popupSamples <= 0) {
+        out << "pop-up latency: not measured (no samples asked for)" << Qt::endl;
     } else if (popups.mapped.isEmpty()) {
         out << "pop-up mapped after its Notify reply: no pop-up mapped (" << popups.timedOut << " samples waited " << popupTimeoutMs << " ms each, "
             << popups.notTaken << " not taken)" << Qt::endl;
