@@ -13,6 +13,9 @@
 
 int main(int argc, char **argv)
 {
+    // Every window is painted by the raster engine; without this the first
+    // pop-up loads the OpenGL stack (about 50 MiB) that nothing here uses.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     SingleApplication app(argc, argv);
     KLocalizedString::setApplicationDomain("vesk_notifications");
 

@@ -912,6 +912,8 @@ void NotificationPopupScheduler::popupWidgetsMoving()
         if (!animated) {
             widget->setFixedGeometry(rect);
         } else if (old < 0) {
+            // Starts beyond the edge of the area, unmapped: what lies beyond
+            // it may be a panel the user sees.
             widget->setCurrentAnimationType(NotificationPopupWidget::AppearAnimation);
             widget->setFixedGeometry(PopupPlacement::initialGeometry(available, location, rect));
             widget->resetCurrentAnimationType();
