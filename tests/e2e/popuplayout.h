@@ -19,17 +19,20 @@ inline int width(const QRect &available)
     return qBound(250, qRound(available.width() * 20 / 100.0) - 22, 600);
 }
 
-// The x of a pop-up in the "left", "center" or "right" column.
+// The x of a pop-up in the "left" or "right" column.
 inline int x(const QRect &available, const QString &column)
 {
-    const int popupWidth = width(available);
-    if (column == QLatin1String("left")) {
-        return available.left() + edgeGap;
+    return column == QLatin1String("left") ? available.left() + edgeGap : available.right() + 1 - edgeGap - width(available);
+}
+
+// Whether the pop-up is in the "left", "center" or "right" column; centred
+// means within a pixel, either way of rounding a half.
+inline bool isInColumn(const QRect &available, const QString &column, const QRect &popup)
+{
+    if (column == QLatin1String("center")) {
+        return qAbs((popup.left() + popup.right()) - (available.left() + available.right())) <= 2;
     }
-    if (column == QLatin1String("right")) {
-        return available.right() + 1 - edgeGap - popupWidth;
-    }
-    return available.left() + (available.width() - popupWidth) / 2;
+    return popup.x() == x(available, column);
 }
 
 // The y of the pop-up next to the top or the bottom edge.

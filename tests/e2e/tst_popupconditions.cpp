@@ -64,10 +64,10 @@ private:
         return config.group("DoNotDisturb").readEntry("PermanentInhibited", false);
     }
 
-    // Whether the single pop-up shown sits where `position` puts the first one.
+    // Whether a pop-up sits next to the corner of `column` and `row`.
     bool isAt(const QRect &popup, const QString &column, const QString &row) const
     {
-        return popup.x() == PopupLayout::x(available, column) && popup.y() == PopupLayout::edgeY(available, row, popup.height());
+        return PopupLayout::isInColumn(available, column, popup) && popup.y() == PopupLayout::edgeY(available, row, popup.height());
     }
 
 private Q_SLOTS:
@@ -152,7 +152,9 @@ private Q_SLOTS:
             QVERIFY2(isAt(shown.first().geometry,
                           overLocker ? QStringLiteral("right") : QStringLiteral("left"),
                           overLocker ? QStringLiteral("top") : QStringLiteral("bottom")),
-                     qPrintable(PopupWindows::describe(shown)));
+                     qPrintable(QStringLiteral("expected at the %1: %2")
+                                    .arg(overLocker ? QStringLiteral("locked screen's place (top right)") : QStringLiteral("normal place (bottom left)"),
+                                         PopupWindows::describe(shown))));
         }
         if (withTheme && expected == QLatin1String("lock")) {
             KConfig theme(program->themeFileName(), KConfig::SimpleConfig);
@@ -170,7 +172,7 @@ private Q_SLOTS:
 
         QVERIFY(program->stop());
         if (!withTheme) {
-            QVERIFY2(program->standardError().contains(QStringLiteral("Can't read config file")), qPrintable(program->standardError()));
+            QVERIFY2(program->standardError().contains(QStringLiteral("Show popups on lock screen is not supported!")), qPrintable(program->standardError()));
         }
     }
 
@@ -205,7 +207,8 @@ private Q_SLOTS:
         const QString soundFile = program->homeFolder() + QStringLiteral("/bell.wav");
         QVERIFY(writeFile(soundFile, silentWave()));
         for (auto it = hints.begin(); it != hints.end(); ++it) {
-            if (it.value() == QStringLiteral("@FILE@")) {
+            // Compared as text: QVariant would take any text for a true boolean.
+            if (it.value().userType() == QMetaType::QString && it.value().toString() == QLatin1String("@FILE@")) {
                 it.value() = soundFile;
             }
         }
@@ -229,12 +232,18 @@ private Q_SLOTS:
 
         expected << defaultSound;
         auto lines = [&record] { return QString::fromUtf8(readFile(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts); };
-        QTRY_VERIFY_WITH_TIMEOUT(lines().size() >= expected.size(), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(lines().size() >= expected.size(),
+                                  qPrintable(QStringLiteral("the sound player recorded %1 of %2 requests: [%3]")
+                                                 .arg(lines().size())
+                                                 .arg(expected.size())
+                                                 .arg(lines().join(QStringLiteral("; ")))),
+                                  5000);
         QTest::qWait(300);
         QStringList recorded = lines();
         recorded.sort();
         expected.sort();
-        QCOMPARE(recorded, expected);
+        // Joined, so that a difference shows the requests themselves.
+        QCOMPARE(recorded.join(QStringLiteral(" | ")), expected.join(QStringLiteral(" | ")));
     }
 };
 

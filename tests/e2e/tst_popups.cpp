@@ -2,9 +2,19 @@
 #include "popuplayout.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
+// Where the session's system tray (trayer's panel) is on the screen.
+QPoint trayPosition()
+{
+    const QString tree = X11Tools::run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    const QRegularExpression panel(QStringLiteral("\\(\"panel\" \"trayer\"\\)\\s+\\d+x\\d+[+-]-?\\d+[+-]-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)"));
+    const QRegularExpressionMatch match = panel.match(tree);
+    return match.hasMatch() ? QPoint(match.captured(1).toInt(), match.captured(2).toInt()) : QPoint(-1, -1);
+}
+
 // Stable counts are checked this long: a pop-up that is about to appear or go
 // does so within one placement pass and one slide.
 const int settleMs = 1000;
@@ -47,8 +57,10 @@ private Q_SLOTS:
         for (const auto &position : positions) {
             for (const char *direction : {"FromDownToUp", "FromUpToDown"}) {
                 // Stacking away from the edge keeps the oldest there; stacking
-                // towards it puts the newest there.
-                const bool oldestAtEdge = (qstrcmp(position.row, "bottom") == 0) == (qstrcmp(direction, "FromDownToUp") == 0);
+                // towards it puts the newest there. Next to the tray the
+                // pop-ups always stack away from it.
+                const bool closeToTray = qstrcmp(position.position, "CloseToWidget") == 0;
+                const bool oldestAtEdge = closeToTray || (qstrcmp(position.row, "bottom") == 0) == (qstrcmp(direction, "FromDownToUp") == 0);
                 QTest::addRow("%s %s", position.position, direction)
                     << QString::fromLatin1(position.position) << QString::fromLatin1(direction) << QString::fromLatin1(position.column)
                     << QString::fromLatin1(position.row) << oldestAtEdge;
@@ -63,6 +75,11 @@ private Q_SLOTS:
         QFETCH(QString, column);
         QFETCH(QString, row);
         QFETCH(bool, oldestAtEdge);
+        if (position == QLatin1String("CloseToWidget")) {
+            const QPoint tray = trayPosition();
+            QVERIFY2(tray.x() >= available.width() * 2 / 3 && tray.y() >= 0 && tray.y() < available.height() / 3,
+                     qPrintable(QStringLiteral("the session's tray should be in the top right cell, is at %1,%2").arg(tray.x()).arg(tray.y())));
+        }
         QVERIFY(start({QStringLiteral("popupPosition=") + position, QStringLiteral("popupDirection=") + direction, QStringLiteral("popupTimeout=60000")}));
 
         // One after the other, so that the window of each is known.
@@ -80,7 +97,7 @@ private Q_SLOTS:
         for (const QRect &rect : {olderRect, newerRect}) {
             QVERIFY2(available.contains(rect), qPrintable(layout));
             QCOMPARE(rect.width(), PopupLayout::width(available));
-            QCOMPARE(rect.x(), PopupLayout::x(available, column));
+            QVERIFY2(PopupLayout::isInColumn(available, column, rect), qPrintable(QStringLiteral("not in the %1 column: %2").arg(column, layout)));
         }
         const QRect edge = oldestAtEdge ? olderRect : newerRect;
         const QRect next = oldestAtEdge ? newerRect : olderRect;
