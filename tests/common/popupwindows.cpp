@@ -6,6 +6,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 // Ignores errors of windows that vanish while they are being read.
@@ -139,6 +140,41 @@ QVector<PopupWindows::Window> PopupWindows::waitForStable(int count, bool *ok, i
     }
     *ok = false;
     return last;
+}
+
+QImage PopupWindows::grab(unsigned long window, const QRect &area)
+{
+    if (!d->display || area.isEmpty()) {
+        return QImage();
+    }
+    const auto previousHandler = XSetErrorHandler(ignoreErrors);
+    XImage *image = XGetImage(d->display, window, area.x(), area.y(), unsigned(area.width()), unsigned(area.height()), AllPlanes, ZPixmap);
+    XSync(d->display, False);
+    XSetErrorHandler(previousHandler);
+    if (!image) {
+        return QImage();
+    }
+    // The test display is true colour; the masks say where each channel is.
+    auto channel = [](unsigned long pixel, unsigned long mask) {
+        if (!mask) {
+            return 0;
+        }
+        int shift = 0;
+        while (!((mask >> shift) & 1)) {
+            ++shift;
+        }
+        const unsigned long maximum = mask >> shift;
+        return int(((pixel & mask) >> shift) * 255 / maximum);
+    };
+    QImage result(area.size(), QImage::Format_RGB32);
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            result.setPixel(x, y, qRgb(channel(pixel, image->red_mask), channel(pixel, image->green_mask), channel(pixel, image->blue_mask)));
+        }
+    }
+    XDestroyImage(image);
+    return result;
 }
 
 QRect PopupWindows::geometryOf(const QVector<Window> &windows, unsigned long id)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QRect>
 #include <QVector>
 
@@ -36,6 +37,10 @@ public:
     // Gives the pop-ups then; on a time-out `ok` is false and the last list
     // is given.
     QVector<Window> waitForStable(int count, bool *ok, int timeoutMs = 4000, int quietMs = 400);
+
+    // The pixels of `area` of a window (window coordinates), as the X server
+    // has them; a null image when they cannot be read.
+    QImage grab(unsigned long window, const QRect &area);
 
     // The geometry of the pop-up `id` in `windows`; a null rectangle when absent.
     static QRect geometryOf(const QVector<Window> &windows, unsigned long id);

@@ -5,6 +5,7 @@
 #include "popupwindows.h"
 #include "x11tools.h"
 
+#include <QHash>
 #include <QScopedPointer>
 
 // What every test of the real program's pop-ups starts from: the program with
@@ -71,6 +72,40 @@ public:
             *shown = now;
         }
         return ok;
+    }
+
+    // Whether the pop-up's card shows its close button. The button's place
+    // (the card's margins are 6 pixels, the button is as high as the header,
+    // 20) then holds a small cross in its middle, clear of the place's edges.
+    // Without the button the time moves right into that place and crosses its
+    // left edge.
+    bool showsCloseButton(const PopupWindows::Window &popup)
+    {
+        const QImage place = popups.grab(popup.id, QRect(popup.geometry.width() - 26, 7, 20, 20));
+        if (place.isNull()) {
+            return false;
+        }
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < place.height(); ++y) {
+            for (int x = 0; x < place.width(); ++x) {
+                ++counts[place.pixel(x, y)];
+            }
+        }
+        QRgb background = place.pixel(0, 0);
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (it.value() > counts.value(background)) {
+                background = it.key();
+            }
+        }
+        QRect ink;
+        for (int y = 0; y < place.height(); ++y) {
+            for (int x = 0; x < place.width(); ++x) {
+                if (place.pixel(x, y) != background) {
+                    ink |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        return ink.width() >= 4 && ink.height() >= 4 && ink.left() > 0 && ink.right() < place.width() - 1;
     }
 
     static NotificationClient::Message message(const QString &application, const QString &summary, int timeout = -1)

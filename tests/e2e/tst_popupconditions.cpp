@@ -156,6 +156,9 @@ private Q_SLOTS:
                                     .arg(overLocker ? QStringLiteral("locked screen's place (top right)") : QStringLiteral("normal place (bottom left)"),
                                          PopupWindows::describe(shown))));
         }
+        if (expected == QLatin1String("lock")) {
+            QVERIFY2(!showsCloseButton(shown.first()), "a pop-up over the locker has no close button");
+        }
         if (withTheme && expected == QLatin1String("lock")) {
             KConfig theme(program->themeFileName(), KConfig::SimpleConfig);
             QVERIFY(theme.group("Variables").readEntry("LockerOnTopList", QString()).split(QLatin1Char(':')).contains(QStringLiteral("vesk-notifications")));
@@ -169,6 +172,7 @@ private Q_SLOTS:
         QVERIFY(client->notify(message(QStringLiteral("Chat"), QStringLiteral("After unlocking"))));
         QVERIFY2(atRest(1, &shown), qPrintable(found));
         QVERIFY2(isAt(shown.first().geometry, QStringLiteral("left"), QStringLiteral("bottom")), qPrintable(PopupWindows::describe(shown)));
+        QVERIFY2(showsCloseButton(shown.first()), "an unlocked pop-up has its close button");
 
         QVERIFY(program->stop());
         if (!withTheme) {

@@ -10,6 +10,8 @@
 #include <QDBusReply>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QRasterWindow>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -40,8 +42,20 @@ public Q_SLOTS:
     void onActiveChanged(bool active) { values << active; }
 };
 
+// A window red on the left half and blue on the right.
+class TwoColourWindow : public QRasterWindow
+{
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRect(0, 0, width() / 2, height()), Qt::red);
+        painter.fillRect(QRect(width() / 2, 0, width() - width() / 2, height()), Qt::blue);
+    }
+};
+
 // The fixtures of the pop-up tests, proven on their own: the fake screen saver
-// and the finder of pop-up windows.
+// and the finder and reader of pop-up windows.
 class PopupFixturesTest : public QObject
 {
     Q_OBJECT
@@ -153,6 +167,22 @@ private Q_SLOTS:
         popups.waitForStable(2, &ok, 600, 100);
         QVERIFY(!ok);
         QVERIFY(timer.elapsed() < 2000);
+    }
+
+    // What a window shows is read back with its colours in place.
+    void grabsWhatIsOnTheScreen()
+    {
+        TwoColourWindow window;
+        window.setFlags(Qt::ToolTip);
+        window.setGeometry(QRect(400, 300, 40, 20));
+        window.show();
+        PopupWindows popups;
+        QImage image;
+        QTRY_VERIFY_WITH_TIMEOUT((image = popups.grab(window.winId(), QRect(0, 0, 40, 20))).pixel(30, 10) == qRgb(0, 0, 255), 5000);
+        QCOMPARE(image.size(), QSize(40, 20));
+        QCOMPARE(image.pixel(5, 5), qRgb(255, 0, 0));
+        QCOMPARE(popups.grab(window.winId(), QRect(20, 0, 10, 10)).pixel(0, 0), qRgb(0, 0, 255));
+        QVERIFY(popups.grab(window.winId(), QRect()).isNull());
     }
 
     // The area the tests expect the pop-ups in is the one the program's

@@ -138,6 +138,55 @@ private Q_SLOTS:
         QCOMPARE(olderRect.y(), PopupLayout::edgeY(available, QStringLiteral("top"), olderRect.height()));
     }
 
+    void slidesInOrJumps_data()
+    {
+        QTest::addColumn<bool>("animations");
+        QTest::newRow("animated") << true;
+        QTest::newRow("without animations") << false;
+    }
+
+    // An animated pop-up slides in, cut to the available area all the way;
+    // without animations it is shown at its place at once.
+    void slidesInOrJumps()
+    {
+        QFETCH(bool, animations);
+        QVERIFY(start({QStringLiteral("useAnimations=%1").arg(animations ? QStringLiteral("true") : QStringLiteral("false")),
+                       QStringLiteral("popupPosition=BottomRight"),
+                       QStringLiteral("popupTimeout=60000")}));
+        QVERIFY(client->notify(message(QStringLiteral("Slide"), QStringLiteral("Sliding"))));
+
+        // Every geometry the pop-up is seen at, from its first appearance
+        // until well after a slide would have ended.
+        QVector<QRect> seen;
+        QElapsedTimer timer;
+        timer.start();
+        QElapsedTimer sinceShown;
+        while (timer.elapsed() < 5000 && (seen.isEmpty() || sinceShown.elapsed() < 1000)) {
+            const Windows now = popups.list();
+            if (!now.isEmpty() && (seen.isEmpty() || seen.last() != now.first().geometry)) {
+                if (seen.isEmpty()) {
+                    sinceShown.start();
+                }
+                seen << now.first().geometry;
+            }
+            QTest::qWait(5);
+        }
+        Windows windows;
+        QVERIFY2(atRest(1, &windows), qPrintable(found));
+        const QRect slot = windows.first().geometry;
+        QStringList steps;
+        for (const QRect &rect : qAsConst(seen)) {
+            steps << QStringLiteral("%1x%2+%3+%4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y());
+            QVERIFY2(available.contains(rect), qPrintable(QStringLiteral("outside the available area: ") + steps.last()));
+        }
+        QCOMPARE(seen.last(), slot);
+        if (animations) {
+            QVERIFY2(seen.size() > 2 && seen.first() != slot, qPrintable(QStringLiteral("no slide: ") + steps.join(QStringLiteral(", "))));
+        } else {
+            QVERIFY2(seen.size() == 1, qPrintable(QStringLiteral("moved on the way: ") + steps.join(QStringLiteral(", "))));
+        }
+    }
+
     // Five pop-ups at most for one application: the sixth takes over the
     // window of the fifth. Another application still gets a window.
     void fivePopupsPerApplication()
