@@ -57,4 +57,33 @@ unsigned long activeWindow()
 {
     return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed().toULong();
 }
+
+namespace {
+bool runXdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+} // namespace
+
+bool movePointer(int x, int y)
+{
+    // xdotool waits for a move that never comes when the pointer is there already.
+    const QStringList location = run(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")}).split(QLatin1Char('\n'));
+    if (location.contains(QStringLiteral("X=%1").arg(x)) && location.contains(QStringLiteral("Y=%1").arg(y))) {
+        return true;
+    }
+    return runXdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y)});
+}
+
+bool clickAt(int x, int y)
+{
+    return movePointer(x, y) && runXdotool({QStringLiteral("click"), QStringLiteral("1")});
+}
 } // namespace X11Tools

@@ -15,4 +15,8 @@ bool isViewable(unsigned long window);
 bool waitForViewable(const QString &title, bool viewable, int timeoutMs);
 // The window that has the input focus according to the window manager.
 unsigned long activeWindow();
+// Moves the pointer there and waits until it arrived.
+bool movePointer(int x, int y);
+// Moves the pointer there and clicks the left button.
+bool clickAt(int x, int y);
 } // namespace X11Tools

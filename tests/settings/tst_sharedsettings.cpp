@@ -210,6 +210,33 @@ private Q_SLOTS:
         QCOMPARE(fresh.popupTimeout(), 7000);
     }
 
+    // The pop-up tests configure the running program through the helper:
+    // every name they use must arrive as meant, and a typo must fail loudly
+    // instead of saving a zero.
+    void helperSavesPopupSettings()
+    {
+        const QString mail = QStringLiteral("org.vesk.test.mail");
+        QVERIFY(saveInOtherProcess({QStringLiteral("popupPosition=TopLeft"),
+                                    QStringLiteral("popupDirection=FromUpToDown"),
+                                    QStringLiteral("useAnimations=false"),
+                                    QStringLiteral("showPopupsInLockScreen=true"),
+                                    QStringLiteral("criticalPopupsInDoNotDisturbMode=false"),
+                                    QStringLiteral("appBehavior:%1=ShowPopups|ShowInHistory|DisablePopupPlaySound").arg(mail),
+                                    QStringLiteral("appLockScreenPolicy:%1=Never").arg(mail)}));
+        Settings fresh;
+        QCOMPARE(fresh.popupPosition(), NotificationManager::Settings::TopLeft);
+        QCOMPARE(fresh.popupDirection(), int(Settings::FromUpToDown));
+        QVERIFY(!fresh.useAnimations());
+        QVERIFY(fresh.showPopupsInLockScreen());
+        QVERIFY(!fresh.criticalPopupsInDoNotDisturbMode());
+        QCOMPARE(fresh.applicationBehavior(mail), Settings::ShowPopups | Settings::ShowInHistory | Settings::DisablePopupPlaySound);
+        QCOMPARE(fresh.applicationPopupsLockScreenPolicy(mail), Settings::Never);
+        QCOMPARE(fresh.applicationPopupsLockScreenPolicy(app), Settings::AsEveryone);
+
+        QVERIFY(!saveInOtherProcess({QStringLiteral("popupPosition=TopLeftish")}));
+        QVERIFY(!saveInOtherProcess({QStringLiteral("useAnimations=no")}));
+    }
+
     void unsavedChangesSurviveOtherProcessesSaves()
     {
         Settings running;
