@@ -103,6 +103,10 @@ unsigned long XWindows::create(const Options &options)
         const unsigned long dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
         XChangeProperty(d->display, window, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char *>(&dock), 1);
     }
+    if (options.strut.size() == 4) {
+        XChangeProperty(
+            d->display, window, atom("_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char *>(options.strut.constData()), 4);
+    }
     if (options.map) {
         XMapWindow(d->display, window);
     }

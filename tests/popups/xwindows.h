@@ -25,6 +25,9 @@ public:
         QVector<QByteArray> initialStates; // e.g. "_NET_WM_STATE_ABOVE"
         QByteArray role;
         bool dock = false;
+        // Space reserved at the screen's edges (_NET_WM_STRUT: left, right,
+        // top, bottom), as panels reserve it; empty for none.
+        QVector<long> strut;
         bool map = true;
         // Not managed by the window manager (keeps its position).
         bool overrideRedirect = false;
