@@ -164,13 +164,14 @@ bool NotificationPopupWidgetsStore::replaceLastPopupWidgetIndex(unsigned id, con
 
 void NotificationPopupWidgetsStore::unregistrationAppPopupWidgetIndex(const QModelIndex &index)
 {
-    const unsigned id = getAppIdentifier(getAppIdentifierName(index));
+    // The row leaves the application it was counted for, even when its data
+    // names another one by now (a replacement under another name).
+    const QPersistentModelIndex row(index);
+    const unsigned id = d->indexAppIdentifiers.take(row);
     if (id == 0) {
         return;
     }
-    const QPersistentModelIndex row(index);
     d->appPopupIndexes.remove(id, row);
-    d->indexAppIdentifiers.remove(row);
     const QList<QPersistentModelIndex> remaining = d->appPopupIndexes.values(id);
     if (remaining.isEmpty()) {
         unregistrationApp(id);
