@@ -67,7 +67,10 @@ QString NotificationPopupWidgetsStore::getAppIdentifierName(const QModelIndex &i
 
 QString NotificationPopupWidgetsStore::getAppIdentifierName(const Notification &notification)
 {
-    return identifierName(notification.applicationName(), notification.desktopEntry(), notification.originName());
+    // The record stands in a placeholder for a missing desktop entry; the row
+    // has none, and both must name the same application.
+    const QString desktopEntry = notification.desktopEntry() == Notification::otherDesktopEntry() ? QString() : notification.desktopEntry();
+    return identifierName(notification.applicationName(), desktopEntry, notification.originName());
 }
 
 unsigned NotificationPopupWidgetsStore::getAppIdentifier(const QString &name) const
