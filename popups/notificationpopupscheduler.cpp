@@ -218,6 +218,8 @@ public:
     QList<WidgetPointer> popupWidgets;
     NotificationPopupWidget *expandedPopupWidget = nullptr;
     QSet<QPersistentModelIndex> queuedIndexes;
+    // Rows that arrived while inhibited; they never get a pop-up.
+    QSet<QPersistentModelIndex> inhibitedRows;
     QHash<QPersistentModelIndex, WidgetPointer> widgetsByIndex;
     QSet<uint> heldJobIds;
     bool inhibited = false;
@@ -376,16 +378,10 @@ bool NotificationPopupScheduler::isInhibited() const
 
 void NotificationPopupScheduler::setIsInhibited(bool inhibited)
 {
-    if (d->inhibited == inhibited) {
-        return;
-    }
-    if (inhibited) {
-        disconnectModel(d->notificationsModel);
-        d->inhibited = true;
-    } else {
-        d->inhibited = false;
-        connectModel(d->notificationsModel);
-    }
+    // The model stays connected: rows that arrive meanwhile are remembered,
+    // so that a later change of such a row (the library expiring it on its
+    // own, for one) does not bring it a pop-up after all.
+    d->inhibited = inhibited;
 }
 
 bool NotificationPopupScheduler::isSessionLock() const
@@ -485,11 +481,15 @@ void NotificationPopupScheduler::disconnectModel(Notifications *model)
 
 void NotificationPopupScheduler::rowsInserted(const QModelIndex &parent, int start, int end)
 {
-    if (d->inhibited || start > end || !d->notificationsModel) {
+    if (start > end || !d->notificationsModel) {
         return;
     }
     for (int row = start; row <= end; ++row) {
         const QModelIndex index = d->notificationsModel->index(row, 0, parent);
+        if (d->inhibited) {
+            d->inhibitedRows.insert(QPersistentModelIndex(index));
+            continue;
+        }
         addNotification(QPersistentModelIndex(index));
         // Expiry belongs to the pop-up, not to the model.
         d->notificationsModel->stopTimeout(index);
@@ -504,6 +504,9 @@ void NotificationPopupScheduler::dataChanged(const QModelIndex &topLeft, const Q
     }
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
         const QModelIndex index = d->notificationsModel->index(row, 0);
+        if (!d->inhibitedRows.isEmpty() && d->inhibitedRows.contains(QPersistentModelIndex(index))) {
+            continue;
+        }
         replaceNotification(QPersistentModelIndex(index));
         d->notificationsModel->stopTimeout(index);
     }
@@ -511,7 +514,13 @@ void NotificationPopupScheduler::dataChanged(const QModelIndex &topLeft, const Q
 
 void NotificationPopupScheduler::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
 {
-    if (d->inhibited || start > end || !d->notificationsModel) {
+    if (start > end || !d->notificationsModel) {
+        return;
+    }
+    for (int row = start; row <= end && !d->inhibitedRows.isEmpty(); ++row) {
+        d->inhibitedRows.remove(QPersistentModelIndex(d->notificationsModel->index(row, 0, parent)));
+    }
+    if (d->inhibited) {
         return;
     }
     for (int row = start; row <= end; ++row) {
@@ -522,6 +531,7 @@ void NotificationPopupScheduler::rowsAboutToBeRemoved(const QModelIndex &parent,
 void NotificationPopupScheduler::modelDestroyed()
 {
     clear();
+    d->inhibitedRows.clear();
     d->notificationsModel = nullptr;
 }
 

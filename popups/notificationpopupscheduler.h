@@ -65,6 +65,7 @@ public:
     bool useAnimations() const;
 
     bool isInhibited() const;
+    // While inhibited, no pop-up shows; rows that arrive meanwhile never get one.
     void setIsInhibited(bool inhibited);
     bool isSessionLock() const;
 

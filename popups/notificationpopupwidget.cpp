@@ -245,9 +245,13 @@ void NotificationPopupWidget::focusOutEvent(QFocusEvent *event)
 
 void NotificationPopupWidget::enterEvent(QEvent *event)
 {
+    // Activating the window hands the focus back to a pop-up that had it
+    // before; its focus-in then sees the pointer and stays quiet. Whether the
+    // pop-up was already entered is decided before that.
+    const bool focused = hasFocus();
     NotificationWidget::enterEvent(event);
     QApplication::setActiveWindow(this);
-    if (!hasFocus()) {
+    if (!focused) {
         Q_EMIT entered();
     }
 }

@@ -67,7 +67,10 @@ QString NotificationPopupWidgetsStore::getAppIdentifierName(const QModelIndex &i
 
 QString NotificationPopupWidgetsStore::getAppIdentifierName(const Notification &notification)
 {
-    return identifierName(notification.applicationName(), notification.desktopEntry(), notification.originName());
+    // The record stands in a placeholder for a missing desktop entry; the row
+    // has none, and both must name the same application.
+    const QString desktopEntry = notification.desktopEntry() == Notification::otherDesktopEntry() ? QString() : notification.desktopEntry();
+    return identifierName(notification.applicationName(), desktopEntry, notification.originName());
 }
 
 unsigned NotificationPopupWidgetsStore::getAppIdentifier(const QString &name) const
@@ -164,13 +167,14 @@ bool NotificationPopupWidgetsStore::replaceLastPopupWidgetIndex(unsigned id, con
 
 void NotificationPopupWidgetsStore::unregistrationAppPopupWidgetIndex(const QModelIndex &index)
 {
-    const unsigned id = getAppIdentifier(getAppIdentifierName(index));
+    // The row leaves the application it was counted for, even when its data
+    // names another one by now (a replacement under another name).
+    const QPersistentModelIndex row(index);
+    const unsigned id = d->indexAppIdentifiers.take(row);
     if (id == 0) {
         return;
     }
-    const QPersistentModelIndex row(index);
     d->appPopupIndexes.remove(id, row);
-    d->indexAppIdentifiers.remove(row);
     const QList<QPersistentModelIndex> remaining = d->appPopupIndexes.values(id);
     if (remaining.isEmpty()) {
         unregistrationApp(id);
