@@ -130,6 +130,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::iconActivated);
     setupIcons();
     m_trayIcon->show();
+    m_popupScheduler->setTrayIcon(m_trayIcon);
 
     ui->pushButtonBack->hide();
     // The title names an open group; with the full list there is none.

@@ -25,6 +25,7 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QSet>
+#include <QSystemTrayIcon>
 #include <QThread>
 #include <QTime>
 #include <QTimer>
@@ -236,6 +237,7 @@ public:
     QSet<QString> soundDisabledApplications;
     QSet<QString> soundDisabledServices;
     QSet<QWidget *> stackUnderWidgets;
+    QPointer<QSystemTrayIcon> trayIcon;
     int placementPassCount = 0;
 };
 
@@ -398,9 +400,26 @@ Qt::Alignment NotificationPopupScheduler::effectiveWidgetLocation(const QRect &a
 {
     const int position = d->settings->popupPosition();
     // Only the tray's place needs the X server.
-    const bool trayTopRight =
-        !d->sessionLock && position == NotificationManager::Settings::CloseToWidget && VeskUtils::trayIconPosition(available) == VeskUtils::TopRight;
+    const bool trayTopRight = !d->sessionLock && position == NotificationManager::Settings::CloseToWidget && trayIconPosition(available) == VeskUtils::TopRight;
     return PopupPlacement::location(d->sessionLock, Settings::instance()->veskLockScreenPopupPosition(), position, trayTopRight);
+}
+
+void NotificationPopupScheduler::setTrayIcon(QSystemTrayIcon *icon)
+{
+    d->trayIcon = icon;
+}
+
+VeskUtils::TrayIconPosition NotificationPopupScheduler::trayIconPosition(const QRect &available) const
+{
+    // The icon itself tells best where the tray is: some trays own their
+    // selection with a window that is hidden away from the screen.
+    if (d->trayIcon && d->trayIcon->isVisible()) {
+        const QRect icon = d->trayIcon->geometry();
+        if (icon.isValid() && icon.width() > 1 && available.intersects(icon)) {
+            return VeskUtils::trayIconPosition(available, icon.center());
+        }
+    }
+    return VeskUtils::trayIconPosition(available);
 }
 
 int NotificationPopupScheduler::maxPopupCountByScreenHeight() const

@@ -17,6 +17,7 @@ class NotificationPopupWidget;
 class NotificationWidgetStyleOption;
 class QPropertyAnimation;
 class QScreen;
+class QSystemTrayIcon;
 class QWidget;
 
 namespace NotificationManager {
@@ -68,6 +69,12 @@ public:
     // While inhibited, no pop-up shows; rows that arrive meanwhile never get one.
     void setIsInhibited(bool inhibited);
     bool isSessionLock() const;
+
+    // The program's tray icon, which "close to the tray" places pop-ups by.
+    void setTrayIcon(QSystemTrayIcon *icon);
+    // The cell of the screen the tray is in: the icon's own place when it is
+    // shown, else the tray's.
+    VeskUtils::TrayIconPosition trayIconPosition(const QRect &available) const;
 
     Qt::Alignment effectiveWidgetLocation() const;
     Qt::Alignment effectiveWidgetLocation(const QRect &available) const;

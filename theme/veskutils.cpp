@@ -154,7 +154,13 @@ TrayIconPosition trayIconPosition(const QRect &screen)
     if (!XTranslateCoordinates(display, owner, root, 0, 0, &x, &y, &child)) {
         return Unknown;
     }
+    return trayIconPosition(screen, QPoint(x, y));
+}
 
+TrayIconPosition trayIconPosition(const QRect &screen, const QPoint &point)
+{
+    const int x = point.x();
+    const int y = point.y();
     const int w3 = screen.width() / 3;
     const int h3 = screen.height() / 3;
     if (w3 <= 0 || h3 <= 0 || x < 0 || y < 0 || x >= 3 * w3 || y >= 3 * h3) {

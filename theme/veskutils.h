@@ -46,6 +46,8 @@ template<typename T> void deleteLaterDeleter(T *object)
 // height / 3 from the origin, and positions outside it give BottomRight. No
 // tray (or no X11 display) gives Unknown.
 TrayIconPosition trayIconPosition(const QRect &screen);
+// The cell of `screen` that holds `point`, on the same grid.
+TrayIconPosition trayIconPosition(const QRect &screen, const QPoint &point);
 
 // Post-order walk: every descendant of `index` (rows outer, columns inner) is
 // visited before `index` itself; `fn` gets the index and its depth below the

@@ -115,8 +115,9 @@ private Q_SLOTS:
         QTest::newRow("application never shown") << false << QStringList {showInLock, QStringLiteral("appLockScreenPolicy:%1=Never").arg(chatEntry)} << true
                                                  << "none";
         // The program cannot list itself among the programs shown over the
-        // locker: it shows its pop-ups as if the session were not locked.
-        QTest::newRow("locker list not writable") << false << QStringList {showInLock} << false << "normal";
+        // locker: it says so at start, and still follows the lock, so the
+        // locked screen's rules and place apply.
+        QTest::newRow("locker list not writable") << false << QStringList {showInLock} << false << "lock";
     }
 
     void lockedScreen()
