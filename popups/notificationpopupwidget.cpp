@@ -179,7 +179,9 @@ void NotificationPopupWidget::updateNotification(const Notification &notificatio
 
 void NotificationPopupWidget::initTimerInterval()
 {
-    const int timeout = notification().timeout();
+    // The library gives every job a time-out of 0; its pop-up takes the
+    // standard one, or a finished job's pop-up would stay for good.
+    const int timeout = notification().isJob() ? -1 : notification().timeout();
     const int interval = timeout >= 0 ? timeout : m_standartTimerInterval;
     // A time-out of 0 never expires; the timer keeps any earlier interval.
     if (interval < 1) {

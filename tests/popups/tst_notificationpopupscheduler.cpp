@@ -535,16 +535,16 @@ private Q_SLOTS:
     // of 0: its pop-up does not expire on its own.)
     void heldJob()
     {
+        // The library gives jobs no time-out of their own: their pop-ups
+        // expire after the standard one.
+        settings->setPopupTimeout(700);
         const QDBusObjectPath job = requestJob(QStringLiteral("Files"));
         QVERIFY(!job.path().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(scheduler->popupWidgets().size(), 1, 5000);
         const Notification shown = scheduler->popupWidgets().first()->notification();
         QVERIFY(shown.isJob());
         const uint id = shown.id();
-        scheduler->setIsInhibited(true);
-        scheduler->dismissAll();
-        scheduler->setIsInhibited(false);
-        QVERIFY(scheduler->popupWidgets().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(scheduler->popupWidgets().isEmpty(), 5000);
 
         for (uint percent = 10; percent <= 50; percent += 10) {
             jobCall(job, QStringLiteral("setPercent"), {percent});
@@ -558,6 +558,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(scheduler->popupWidgets().size(), 1, 5000);
         QCOMPARE(scheduler->popupWidgets().first()->notification().id(), id);
         QVERIFY(scheduler->popupWidgets().first()->notification().isJobStateStopped());
+        // The finished job's pop-up leaves in its time too.
+        QTRY_VERIFY_WITH_TIMEOUT(scheduler->popupWidgets().isEmpty(), 5000);
     }
 };
 
