@@ -44,6 +44,20 @@ const int queueDelayMs = 40;
 const int placementDelayMs = 250;
 const int repairThrottleMs = 250;
 
+// A row's notification, told apart from a job of the same number (jobs are
+// numbered on their own). Unlike a persistent index, it costs the model
+// nothing while rows come and go.
+quint64 rowKey(const QModelIndex &index)
+{
+    const bool job = index.data(Notifications::TypeRole).toInt() == Notifications::JobType;
+    return (quint64(job) << 32) | index.data(Notifications::IdRole).toUInt();
+}
+
+quint64 rowKey(const Notification &notification)
+{
+    return (quint64(notification.isJob()) << 32) | notification.id();
+}
+
 bool isValidIndex(const QModelIndex &index)
 {
     return index.row() >= 0 && index.column() >= 0 && index.model();
@@ -189,6 +203,34 @@ public:
         return entries;
     }
 
+    // Stops the widget's running animation, so that no later frame shows it
+    // again; a close that waited for the slide-out is done now.
+    void stopAnimation(NotificationPopupWidget *widget)
+    {
+        const auto running = animations.take(widget);
+        if (running.second) {
+            running.second->disconnect(q);
+            running.second->stop();
+            widget->resetCurrentAnimationType();
+        }
+        runPendingClose(widget);
+    }
+
+    void runPendingClose(NotificationPopupWidget *widget)
+    {
+        const QPersistentModelIndex index = pendingCloses.take(widget);
+        if (notificationsModel && index.isValid()) {
+            notificationsModel->close(index);
+        }
+    }
+
+    // Takes a widget off the screen at once.
+    void hideNow(NotificationPopupWidget *widget)
+    {
+        stopAnimation(widget);
+        widget->hide();
+    }
+
     WidgetPointer widgetOf(const NotificationPopupWidget *widget) const
     {
         for (const WidgetPointer &listed : popupWidgets) {
@@ -217,10 +259,14 @@ public:
     QMap<QString, bool> lockScreenPolicyServices;
     QList<QPersistentModelIndex> queue;
     QList<WidgetPointer> popupWidgets;
-    NotificationPopupWidget *expandedPopupWidget = nullptr;
+    QPointer<NotificationPopupWidget> expandedPopupWidget;
     QSet<QPersistentModelIndex> queuedIndexes;
     // Rows that arrived while inhibited; they never get a pop-up.
-    QSet<QPersistentModelIndex> inhibitedRows;
+    QSet<quint64> inhibitedRows;
+    // Rows hidden on the locked screen for good: they never get a pop-up.
+    QSet<quint64> hiddenRows;
+    // Rows whose pop-up slides out before the row is closed.
+    QHash<NotificationPopupWidget *, QPersistentModelIndex> pendingCloses;
     QHash<QPersistentModelIndex, WidgetPointer> widgetsByIndex;
     QSet<uint> heldJobIds;
     bool inhibited = false;
@@ -304,7 +350,13 @@ NotificationPopupScheduler::~NotificationPopupScheduler()
     delete d->soundThread;
     delete d->movingTimer;
     delete d->screenSaver;
-    // Pop-ups go before the model whose rows they show.
+    // Pop-ups go before the model whose rows they show; no slide may drive
+    // a pop-up of a gone scheduler.
+    for (const auto &entry : qAsConst(d->animations)) {
+        entry.second->disconnect(this);
+        entry.second->stop();
+    }
+    d->pendingCloses.clear();
     d->animations.clear();
     d->widgetsByIndex.clear();
     d->popupWidgets.clear();
@@ -506,7 +558,7 @@ void NotificationPopupScheduler::rowsInserted(const QModelIndex &parent, int sta
     for (int row = start; row <= end; ++row) {
         const QModelIndex index = d->notificationsModel->index(row, 0, parent);
         if (d->inhibited) {
-            d->inhibitedRows.insert(QPersistentModelIndex(index));
+            d->inhibitedRows.insert(rowKey(index));
             continue;
         }
         addNotification(QPersistentModelIndex(index));
@@ -523,7 +575,7 @@ void NotificationPopupScheduler::dataChanged(const QModelIndex &topLeft, const Q
     }
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
         const QModelIndex index = d->notificationsModel->index(row, 0);
-        if (!d->inhibitedRows.isEmpty() && d->inhibitedRows.contains(QPersistentModelIndex(index))) {
+        if ((!d->inhibitedRows.isEmpty() || !d->hiddenRows.isEmpty()) && (d->inhibitedRows.contains(rowKey(index)) || d->hiddenRows.contains(rowKey(index)))) {
             continue;
         }
         replaceNotification(QPersistentModelIndex(index));
@@ -536,8 +588,10 @@ void NotificationPopupScheduler::rowsAboutToBeRemoved(const QModelIndex &parent,
     if (start > end || !d->notificationsModel) {
         return;
     }
-    for (int row = start; row <= end && !d->inhibitedRows.isEmpty(); ++row) {
-        d->inhibitedRows.remove(QPersistentModelIndex(d->notificationsModel->index(row, 0, parent)));
+    for (int row = start; row <= end && (!d->inhibitedRows.isEmpty() || !d->hiddenRows.isEmpty()); ++row) {
+        const quint64 key = rowKey(d->notificationsModel->index(row, 0, parent));
+        d->inhibitedRows.remove(key);
+        d->hiddenRows.remove(key);
     }
     if (d->inhibited) {
         return;
@@ -551,6 +605,7 @@ void NotificationPopupScheduler::modelDestroyed()
 {
     clear();
     d->inhibitedRows.clear();
+    d->hiddenRows.clear();
     d->notificationsModel = nullptr;
 }
 
@@ -574,15 +629,14 @@ void NotificationPopupScheduler::removeNotification(const QPersistentModelIndex 
         d->queue.removeAll(index);
     }
     if (const auto widget = d->widgetsByIndex.value(index)) {
-        // A removed row's pop-up leaves at once, without sliding.
-        const auto running = d->animations.take(widget.data());
-        if (running.second) {
-            running.second->disconnect(this);
-            running.second->stop();
-            widget->resetCurrentAnimationType();
-        }
-        widget->hide();
+        // A removed row's pop-up leaves at once, without sliding. The
+        // pointer or the focus on it can no longer leave it.
+        const bool hovered = widget->testAttribute(Qt::WA_UnderMouse) || widget->hasFocus();
+        d->hideNow(widget.data());
         removePopupWidgetByIndex(index);
+        if (hovered && !d->sessionLock) {
+            setStopingExpiredTimer(false);
+        }
     } else {
         d->widgetsStore->unregistrationAppPopupWidgetIndex(index);
     }
@@ -655,7 +709,7 @@ void NotificationPopupScheduler::updateQueueWidgets()
         const QString notifyRcName = notification.notifyRcName();
 
         // A dropped notification stays in the model; it only gets no pop-up.
-        if (!admits(notification)) {
+        if (!admits(notification) || (!d->hiddenRows.isEmpty() && d->hiddenRows.contains(rowKey(notification)))) {
             continue;
         }
         if (desktopEntry != Notification::otherDesktopEntry() && notifyRcName.isEmpty()) {
@@ -691,10 +745,14 @@ void NotificationPopupScheduler::updateQueueWidgets()
         }
 
         if (notification.isJob()) {
-            if (d->heldJobIds.contains(notification.id()) && !notification.isJobStateStopped()) {
+            if (notification.isJobStateStopped()) {
+                // Its last pop-up: nothing more to hold back.
+                d->heldJobIds.remove(notification.id());
+            } else if (d->heldJobIds.contains(notification.id())) {
                 continue;
+            } else {
+                d->heldJobIds.insert(notification.id());
             }
-            d->heldJobIds.insert(notification.id());
         }
         const auto widget = createNotificationWidget(notification);
         d->popupWidgets.append(widget);
@@ -730,7 +788,8 @@ bool NotificationPopupScheduler::admits(const Notification &notification) const
 void NotificationPopupScheduler::updateNotification(QSharedPointer<NotificationPopupWidget> widget, const Notification &notification)
 {
     widget->unexpire();
-    if (!d->stopingExpiredTimer && widget->timerIsActive() && !d->heldJobIds.contains(notification.id())) {
+    const bool heldJob = notification.isJob() && d->heldJobIds.contains(notification.id());
+    if (!d->stopingExpiredTimer && widget->timerIsActive() && !heldJob) {
         widget->stopTimer();
         widget->startTimer();
     }
@@ -759,8 +818,13 @@ QSharedPointer<NotificationPopupWidget> NotificationPopupScheduler::createNotifi
     connect(raw, &NotificationWidget::closed, this, &NotificationPopupScheduler::onNotificationClosed);
     connect(raw, &NotificationPopupWidget::expired, this, &NotificationPopupScheduler::onNotificationExpired);
     connect(raw, &NotificationWidget::jobControlActionInvoked, this, &NotificationPopupScheduler::onJobControlActionInvoked);
-    connect(raw, &NotificationPopupWidget::entered, this, &NotificationPopupScheduler::popupWidgetEnteredSlot, Qt::QueuedConnection);
-    connect(raw, &NotificationPopupWidget::leaved, this, &NotificationPopupScheduler::popupWidgetLeavedSlot, Qt::QueuedConnection);
+    // Queued, so that hover handling runs after the event that caused it;
+    // the pop-up may be gone by then.
+    const QPointer<NotificationPopupWidget> guarded(raw);
+    connect(
+        raw, &NotificationPopupWidget::entered, this, [this, guarded] { popupWidgetEntered(guarded); }, Qt::QueuedConnection);
+    connect(
+        raw, &NotificationPopupWidget::leaved, this, [this] { popupWidgetLeavedSlot(); }, Qt::QueuedConnection);
     return widget;
 }
 
@@ -880,7 +944,7 @@ void NotificationPopupScheduler::popupWidgetsMoving()
         }
     }
 
-    const QVector<PopupPlacement::Entry> entries = d->placementEntries(available);
+    QVector<PopupPlacement::Entry> entries = d->placementEntries(available);
     int slot = 0;
     NotificationPopupWidget *previous = nullptr;
     const QList<QSharedPointer<NotificationPopupWidget>> widgets = d->popupWidgets;
@@ -888,17 +952,27 @@ void NotificationPopupScheduler::popupWidgetsMoving()
         const QSharedPointer<NotificationPopupWidget> &widget = widgets.at(position);
         const ShowOption option = d->showOption(widget->notification(), slot, maxCount);
         if (option != Show) {
-            widget->hide();
+            d->hideNow(widget.data());
             widget->setIndex(-1);
             if (widget->timerIsActive()) {
                 widget->stopTimer();
             }
             if (option == LockScreenHidden && !d->settings->showPopupsOnScreenUnlock()) {
-                // Hidden for good: later changes of its row never bring it back.
+                // Hidden for good: later changes of its row never bring it
+                // back. The row is remembered, the pop-up let go, so that a
+                // sender's notifications on the locked screen do not pile
+                // up pop-ups beyond its limit.
                 QMetaObject::invokeMethod(
                     this,
                     [this, widget] {
-                        d->widgetsStore->unregistrationAppPopupWidgetIndex(widget->notification().index());
+                        const QPersistentModelIndex index(widget->notification().index());
+                        if (index.isValid()) {
+                            d->hiddenRows.insert(rowKey(index));
+                        }
+                        if (d->widgetsByIndex.value(index) == widget) {
+                            d->widgetsByIndex.remove(index);
+                        }
+                        d->widgetsStore->unregistrationAppPopupWidgetIndex(index);
                         d->popupWidgets.removeAll(widget);
                     },
                     Qt::QueuedConnection);
@@ -907,20 +981,23 @@ void NotificationPopupScheduler::popupWidgetsMoving()
         }
         const QRect rect = PopupPlacement::slotGeometry(available, location, direction, maxCount, slot, position, entries);
         if (rect.isNull()) {
+            // It does not fit now: it takes no room from the ones after it.
+            entries[position].shown = false;
             widget->setIndex(-1);
             if (widget->timerIsActive()) {
                 widget->stopTimer();
             }
             QSharedPointer<QPropertyAnimation> animation;
             if (animated && widget->isVisible()) {
+                // Cut to the area as it slides back out, as when it came in.
                 animation = startMovePopupWidget(
-                    widget, NotificationPopupWidget::MoveAnimation, PopupPlacement::initialGeometry(available, location, widget->geometry()));
+                    widget, NotificationPopupWidget::DisappearAnimation, PopupPlacement::initialGeometry(available, location, widget->geometry()));
             }
             if (animation) {
                 NotificationPopupWidget *raw = widget.data();
                 connect(animation.data(), &QAbstractAnimation::finished, raw, &QWidget::hide, Qt::QueuedConnection);
             } else {
-                widget->hide();
+                d->hideNow(widget.data());
             }
             continue;
         }
@@ -1018,12 +1095,15 @@ void NotificationPopupScheduler::playSound(const Notification &notification)
 
 void NotificationPopupScheduler::closePopupWidget(QSharedPointer<NotificationPopupWidget> widget)
 {
-    const QRect available = screenAvailableGeometry();
-    if (!widget || available.width() < 1 || available.height() < 1) {
+    if (!widget) {
         return;
     }
+    // Without an area to slide in, the pop-up goes at once: the user's close
+    // is not lost.
+    const QRect available = screenAvailableGeometry();
+    const bool slide = useAnimations() && available.width() >= 1 && available.height() >= 1;
     QSharedPointer<QPropertyAnimation> animation;
-    if (useAnimations()) {
+    if (slide) {
         animation = startMovePopupWidget(widget,
                                          NotificationPopupWidget::DisappearAnimation,
                                          PopupPlacement::finiteGeometry(available, d->popupDirection(effectiveWidgetLocation(available)), widget->geometry()));
@@ -1031,19 +1111,28 @@ void NotificationPopupScheduler::closePopupWidget(QSharedPointer<NotificationPop
     const QPersistentModelIndex index(widget->notification().index());
     removePopupWidgetByIndex(index);
     needPopupWidgetsMoving();
-    QPointer<Notifications> model = d->notificationsModel;
-    auto closeRow = [model, index] {
-        if (model && index.isValid()) {
-            model->close(index);
-        }
-    };
     if (animation) {
-        connect(animation.data(), &QAbstractAnimation::finished, this, closeRow, Qt::QueuedConnection);
+        // The row is closed when the slide ends, or at once when something
+        // stops the slide before.
+        NotificationPopupWidget *raw = widget.data();
+        d->pendingCloses.insert(raw, index);
+        connect(animation.data(), &QAbstractAnimation::finished, this, [this, raw] {
+            const QPersistentModelIndex closing = d->pendingCloses.take(raw);
+            QPointer<Notifications> model = d->notificationsModel;
+            QMetaObject::invokeMethod(
+                this,
+                [model, closing] {
+                    if (model && closing.isValid()) {
+                        model->close(closing);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
     } else {
-        if (!widget->isHidden()) {
-            widget->hide();
+        d->hideNow(widget.data());
+        if (d->notificationsModel && index.isValid()) {
+            d->notificationsModel->close(index);
         }
-        closeRow();
     }
 }
 
@@ -1131,7 +1220,7 @@ void NotificationPopupScheduler::onNotificationExpired(const Notification &notif
 void NotificationPopupScheduler::resetPopupWidget()
 {
     for (const auto &widget : qAsConst(d->popupWidgets)) {
-        widget->hide();
+        d->hideNow(widget.data());
         widget->setIndex(-1);
         if (widget->timerIsActive()) {
             widget->stopTimer();
@@ -1145,19 +1234,18 @@ void NotificationPopupScheduler::clear()
 {
     for (const auto &widget : qAsConst(d->popupWidgets)) {
         widget->setIndex(-1);
-        widget->hide();
+        d->hideNow(widget.data());
+    }
+    // Pop-ups still sliding out: their closes are done now.
+    const auto sliding = d->animations;
+    for (const auto &entry : sliding) {
+        d->hideNow(entry.first.data());
     }
     d->queue.clear();
     d->popupWidgets.clear();
     d->queuedIndexes.clear();
     d->widgetsByIndex.clear();
     d->widgetsStore->clear();
-    for (const auto &entry : qAsConst(d->animations)) {
-        entry.second->disconnect(this);
-        entry.second->stop();
-        entry.first->resetCurrentAnimationType();
-        entry.first->hide();
-    }
     d->animations.clear();
     d->expandedPopupWidget = nullptr;
 }
@@ -1209,11 +1297,16 @@ void NotificationPopupScheduler::setStopingExpiredTimer(bool isStopingExpiredTim
 
 void NotificationPopupScheduler::popupWidgetEnteredSlot()
 {
+    popupWidgetEntered(qobject_cast<NotificationPopupWidget *>(sender()));
+}
+
+void NotificationPopupScheduler::popupWidgetEntered(NotificationPopupWidget *widget)
+{
     if (!d->sessionLock) {
         setStopingExpiredTimer(true);
     }
-    auto *widget = qobject_cast<NotificationPopupWidget *>(sender());
-    if (widget && qualifiesForExpansion(widget)) {
+    // Only a listed pop-up expands, not one sliding out.
+    if (widget && d->widgetOf(widget) && qualifiesForExpansion(widget)) {
         setExpandPopupWidget(widget);
     }
 }

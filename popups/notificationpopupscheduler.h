@@ -149,6 +149,7 @@ private:
     bool getIsSessionLockFromInteface();
     void playSound(const Notification &notification);
     bool qualifiesForExpansion(const NotificationPopupWidget *widget) const;
+    void popupWidgetEntered(NotificationPopupWidget *widget);
 
     void onNotificationClicked(const Notification &notification);
     void onNotificationActionInvoked(const Notification &notification, const QString &actionId);

@@ -502,6 +502,30 @@ private Q_SLOTS:
         QCOMPARE(listedIds(), QList<uint> {other});
     }
 
+    // Slides cut short: a pop-up hidden in the middle of its slide-in stays
+    // hidden, and a pop-up closed in the middle of its slide-out has its
+    // notification closed even when the center opens before the slide ends.
+    void interruptedSlides()
+    {
+        settings->setUseAnimations(true);
+        settings->setShowPopupsInLockScreen(false);
+        const uint id = notify(QStringLiteral("Mail"), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(popupOf(id) && popupOf(id)->isVisible() && popupOf(id)->currentAnimationType() == Popup::AppearAnimation, 5000);
+        scheduler->setSessionLock(true);
+        QVERIFY(!popupOf(id)->isVisible());
+        QTest::qWait(150);
+        QVERIFY2(!popupOf(id)->isVisible(), "a frame of the stopped slide showed the pop-up again");
+
+        scheduler->setSessionLock(false);
+        QTRY_VERIFY_WITH_TIMEOUT(popupOf(id) && popupOf(id)->isVisible() && popupOf(id)->currentAnimationType() == Popup::NoAnimation, 5000);
+        Popup *popup = popupOf(id);
+        Q_EMIT popup->closed(popup->notification());
+        scheduler->setIsInhibited(true);
+        scheduler->dismissAll();
+        QTRY_COMPARE_WITH_TIMEOUT(busEvents, QStringList {QStringLiteral("%1 closed 2").arg(id)}, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rowOf(id).isValid(), 5000);
+    }
+
     // Given a pop-up on the screen, the first notification of an application
     // the settings do not know yet is recorded in them, and the scheduler's
     // saving it leaves that pop-up where it is: not hidden, not slid in again.
