@@ -1,4 +1,5 @@
 #include "fakeosd.h"
+#include "fakeservice.h"
 #include "programrunner.h"
 
 #include <QDBusConnection>
@@ -17,32 +18,16 @@ FakeOsd::~FakeOsd()
 
 bool FakeOsd::start()
 {
-    m_process.start(QStringLiteral(VESK_TEST_HELPERS_DIR "/fake-osd-service"), QStringList());
-    if (!m_process.waitForStarted(5000)) {
-        return false;
-    }
-    for (int i = 0; i < 100 && !m_buffer.contains("ready\n"); ++i) {
-        m_process.waitForReadyRead(100);
-        m_buffer += m_process.readAllStandardOutput();
-    }
-    if (!m_buffer.contains("ready\n")) {
+    if (!FakeService::start(m_process, QStringLiteral(VESK_TEST_HELPERS_DIR "/fake-osd-service"), {}, osdName, m_buffer)) {
         return false;
     }
     m_buffer.clear();
-    return waitForBusName(osdName, 5000);
+    return true;
 }
 
 void FakeOsd::stop()
 {
-    if (m_process.state() == QProcess::NotRunning) {
-        return;
-    }
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    waitForBusNameGone(osdName, 5000);
+    FakeService::stop(m_process, osdName);
 }
 
 void FakeOsd::readLines()

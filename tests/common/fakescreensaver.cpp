@@ -1,4 +1,5 @@
 #include "fakescreensaver.h"
+#include "fakeservice.h"
 #include "programrunner.h"
 
 #include <QTest>
@@ -14,35 +15,18 @@ FakeScreenSaver::~FakeScreenSaver()
 
 bool FakeScreenSaver::start(bool active)
 {
-    m_buffer.clear();
     m_asked = 0;
     m_changed = 0;
-    m_process.start(QStringLiteral(VESK_TEST_HELPERS_DIR "/fake-screen-saver"), {active ? QStringLiteral("active") : QStringLiteral("inactive")});
-    if (!m_process.waitForStarted(5000)) {
-        return false;
-    }
-    for (int i = 0; i < 100 && !m_buffer.contains("ready\n"); ++i) {
-        m_process.waitForReadyRead(100);
-        m_buffer += m_process.readAllStandardOutput();
-    }
-    if (!m_buffer.contains("ready\n")) {
-        return false;
-    }
-    m_buffer.remove(0, m_buffer.indexOf("ready\n") + 6);
-    return waitForBusName(screenSaverName, 5000);
+    return FakeService::start(m_process,
+                              QStringLiteral(VESK_TEST_HELPERS_DIR "/fake-screen-saver"),
+                              {active ? QStringLiteral("active") : QStringLiteral("inactive")},
+                              screenSaverName,
+                              m_buffer);
 }
 
 void FakeScreenSaver::stop()
 {
-    if (m_process.state() == QProcess::NotRunning) {
-        return;
-    }
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    waitForBusNameGone(screenSaverName, 5000);
+    FakeService::stop(m_process, screenSaverName);
 }
 
 void FakeScreenSaver::readLines()
