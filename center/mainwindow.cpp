@@ -1,6 +1,8 @@
 #include "mainwindow.h"
 
 #include "iconloader.h"
+#include "notificationcounters.h"
+#include "trayiconchoice.h"
 #include "ui_mainwindow.h"
 #include <notificationblocker.h>
 #include <notificationpopupscheduler.h>
@@ -18,6 +20,7 @@
 
 #include <KLocalizedString>
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -26,6 +29,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
@@ -103,7 +107,23 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     m_notificationsModel->setBlacklistedNotifyRcNames({});
     m_notificationsModel->setUrgencies(Notifications::LowUrgency | Notifications::NormalUrgency | Notifications::CriticalUrgency);
 
+    // Unread notifications and the per-application summaries, counted while
+    // the window is closed; the tray icon shows the unread ones.
+    m_counters = new NotificationCounters(m_notificationsModel, this);
+    connect(m_notificationsModel, &QAbstractItemModel::rowsInserted, m_counters, &NotificationCounters::onRowsInserted);
+    connect(m_notificationsModel, &QAbstractItemModel::rowsAboutToBeRemoved, m_counters, &NotificationCounters::onRowsAboutToBeRemoved);
+    connect(m_notificationsModel, &QAbstractItemModel::dataChanged, m_counters, &NotificationCounters::onDataChanged);
+    connect(m_notificationsProxyModel, &QAbstractItemModel::dataChanged, m_counters, &NotificationCounters::onDataChanged);
+    connect(m_counters, &NotificationCounters::unreadChanged, this, &MainWindow::updateTrayIcon);
+    for (auto countSignal : {&Notifications::countChanged,
+                             &Notifications::activeNotificationsCountChanged,
+                             &Notifications::unreadNotificationsCountChanged,
+                             &Notifications::expiredNotificationsCountChanged}) {
+        connect(m_notificationsModel, countSignal, this, &MainWindow::sendPostUpdateNotificationCount);
+    }
+
     m_doNotDisturbMode = new DoNotDisturbMode(Settings::instance()->notify(), this);
+    connect(m_doNotDisturbMode, &DoNotDisturbMode::enabledChanged, this, &MainWindow::updateDisturbModeActionText);
     // A full-screen window or a shared screen holds do-not-disturb on, without
     // an on-screen message.
     m_notificationBlocker = new NotificationBlocker(this);
@@ -119,6 +139,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     connect(m_popupScheduler, &NotificationPopupScheduler::sessionLockActivated, this, &MainWindow::hide);
 
     m_trayMenu = new QMenu(this);
+    m_doNotDisturbAction = m_trayMenu->addAction(QString(), this, &MainWindow::toggleDisturbMode);
     m_trayMenu->addAction(i18n("&Settings"), this, &MainWindow::openSettings);
     m_trayMenu->addAction(i18n("&About program"), this, &openDesktopHelp);
     // The tray menu stays above the pop-ups.
@@ -129,8 +150,14 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     m_trayIcon->setContextMenu(m_trayMenu);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::iconActivated);
     setupIcons();
-    m_trayIcon->show();
+    updateDisturbModeActionText();
+    updateTrayIcon();
+    updateTrayIconVisible();
     m_popupScheduler->setTrayIcon(m_trayIcon);
+    connect(Settings::instance()->notify(), &NotificationManager::Settings::settingsChanged, this, [this] {
+        updateTrayIcon();
+        updateTrayIconVisible();
+    });
 
     ui->pushButtonBack->hide();
     // The title names an open group; with the full list there is none.
@@ -184,12 +211,12 @@ int MainWindow::getAllStoredNotificationsCount() const
 
 QVariantList MainWindow::getCategoryUnreadNotificationsList() const
 {
-    return m_categoryUnreadNotificationsList;
+    return m_counters->categoryUnreadList();
 }
 
 QVariantList MainWindow::getCategoryStoredNotificationsList() const
 {
-    return m_categoryStoredNotificationsList;
+    return m_counters->categoryStoredList();
 }
 
 NotificationManager::Notifications *MainWindow::notificationsModel() const
@@ -229,12 +256,87 @@ QMenu *MainWindow::trayMenu() const
 
 void MainWindow::show()
 {
+    m_counters->clearUnread();
     QMainWindow::show();
 }
 
 void MainWindow::hide()
 {
+    // Closing the window leaves nothing unread.
+    if (m_allUnreadNotificationsCount != 0) {
+        m_allUnreadNotificationsCount = 0;
+        Q_EMIT allUnreadNotificationsCountChanged(0);
+    }
     QMainWindow::hide();
+}
+
+void MainWindow::updateTrayIcon()
+{
+    if (!m_trayIcon) {
+        return;
+    }
+    const int total = m_counters->updateUnread();
+    if (total != m_allUnreadNotificationsCount) {
+        m_allUnreadNotificationsCount = total;
+        if (!m_unreadSignalPosted) {
+            m_unreadSignalPosted = true;
+            QTimer::singleShot(50, this, &MainWindow::onUnreadNotificationsCountChanged);
+        }
+    }
+    const int alert = Settings::instance()->notify()->ignoreAlertSystemTrayIcon() ? 0 : total;
+    m_trayIcon->setIcon(TrayIconChoice::icon(m_doNotDisturbMode->isEnabled(), alert));
+}
+
+void MainWindow::updateTrayIconVisible()
+{
+    if (!m_trayIcon) {
+        return;
+    }
+    const bool hidden = Settings::instance()->notify()->hideNoNotificationsSystemTrayIcon() && allNotificationsCount() < 1;
+    m_trayIcon->setVisible(!hidden);
+}
+
+void MainWindow::updateDisturbModeActionText()
+{
+    const bool enabled = m_doNotDisturbMode->isEnabled();
+    m_doNotDisturbAction->setText(enabled ? i18n("&Disable do not disturb mode") : i18n("&Enable do not disturb mode..."));
+    if (m_trayIcon) {
+        m_trayIcon->setIcon(TrayIconChoice::icon(enabled, m_allUnreadNotificationsCount));
+    }
+}
+
+void MainWindow::onUnreadNotificationsCountChanged()
+{
+    m_unreadSignalPosted = false;
+    Q_EMIT allUnreadNotificationsCountChanged(m_allUnreadNotificationsCount);
+}
+
+void MainWindow::onStoredNotificationsCountChanged()
+{
+    m_storedSignalPosted = false;
+    Q_EMIT allStoredNotificationsCountChanged(allNotificationsCount());
+}
+
+void MainWindow::sendPostUpdateNotificationCount()
+{
+    if (m_countUpdatePosted) {
+        return;
+    }
+    m_countUpdatePosted = true;
+    if (!m_storedSignalPosted) {
+        m_storedSignalPosted = true;
+        QTimer::singleShot(50, this, &MainWindow::onStoredNotificationsCountChanged);
+    }
+    QTimer::singleShot(0, this, &MainWindow::updateNotificationCount);
+}
+
+void MainWindow::updateNotificationCount()
+{
+    m_countUpdatePosted = false;
+    if (m_notificationsModel->count() == 0) {
+        m_counters->clearUnread();
+    }
+    updateTrayIconVisible();
 }
 
 void MainWindow::activateWindow()
@@ -337,6 +439,8 @@ void MainWindow::toggleDisturbMode()
         return;
     }
     auto *dialog = new DoNotDisturbModeEnableDialog(nullptr);
+    // Locking the session answers the question with "no".
+    connect(m_popupScheduler, &NotificationPopupScheduler::sessionLockActivated, dialog, &QDialog::reject);
     dialog->setTimeVariant(Settings::instance()->currentDoNotDisturbModeEnableTimeVariant());
     dialog->setTimeInterval(Settings::instance()->currentDoNotDisturbModeEnableTimeInterval());
     dialog->setModal(false);
@@ -400,7 +504,7 @@ void MainWindow::setupIcons()
     IconLoader::load(Settings::instance()->colorTheme());
     QApplication::setWindowIcon(Resources::appIcon());
     setWindowIcon(Resources::appIcon());
-    m_trayIcon->setIcon(Resources::trayIcon());
+    updateTrayIcon();
     ui->pushButtonBack->setIcon(Resources::arrowBackIcon());
     ui->pushButtonSettings->setIcon(Resources::settingsIcon());
 }
@@ -414,6 +518,7 @@ void MainWindow::setVisible(bool visible)
 {
     // While the center is open it shows every notification: no pop-ups, and
     // rows that arrive meanwhile never get one.
+    m_counters->setWindowVisible(visible);
     if (m_popupScheduler) {
         m_popupScheduler->setIsInhibited(visible);
         if (visible) {

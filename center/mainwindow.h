@@ -11,6 +11,8 @@ class QScreen;
 class DBusServerThread;
 class DoNotDisturbMode;
 class NotificationBlocker;
+class NotificationCounters;
+class QAction;
 class NotificationPopupScheduler;
 class DoNotDisturbModeEnableDialog;
 class NotificationHintsStore;
@@ -88,6 +90,13 @@ public Q_SLOTS:
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
     void onFocusWindowChanged(QWindow *window);
     void openSettings();
+    // The tray icon's picture: plain or do-not-disturb, with the unread badge.
+    void updateTrayIcon();
+    // Hides the tray icon when configured so and there are no notifications.
+    void updateTrayIconVisible();
+    void updateDisturbModeActionText();
+    void onUnreadNotificationsCountChanged();
+    void onStoredNotificationsCountChanged();
     // Opens a link a notification's text carries.
     void openLink(const QString &link);
 
@@ -97,6 +106,9 @@ protected:
     bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
 
 private:
+    // Folds the model's count signals into one update per event-loop pass.
+    void sendPostUpdateNotificationCount();
+    void updateNotificationCount();
     // Fills the icon store for the current color theme and hands its icons to
     // the application, the tray and the buttons.
     void setupIcons();
@@ -117,6 +129,11 @@ private:
     DoNotDisturbMode *m_doNotDisturbMode = nullptr;
     NotificationBlocker *m_notificationBlocker = nullptr;
     NotificationPopupScheduler *m_popupScheduler = nullptr;
+    NotificationCounters *m_counters = nullptr;
+    QAction *m_doNotDisturbAction = nullptr;
+    bool m_unreadSignalPosted = false;
+    bool m_storedSignalPosted = false;
+    bool m_countUpdatePosted = false;
     // Whether a blocker switched do-not-disturb on and holds it.
     bool m_blockerHoldsDoNotDisturb = false;
     // Deletes itself on close.
@@ -124,8 +141,6 @@ private:
     int m_allUnreadNotificationsCount = 0;
     // Whether the window or one of its dialogs had the focus since it was last shown.
     bool m_focusedSinceShown = false;
-    QVariantList m_categoryUnreadNotificationsList;
-    QVariantList m_categoryStoredNotificationsList;
 };
 
 // Whether an X focus event was caused by a pointer or keyboard grab; such

@@ -138,7 +138,7 @@ private Q_SLOTS:
         for (QAction *action : m_window->trayMenu()->actions()) {
             entries << action->text();
         }
-        QCOMPARE(entries, (QStringList {QStringLiteral("&Settings"), QStringLiteral("&About program")}));
+        QCOMPARE(entries, (QStringList {QStringLiteral("&Enable do not disturb mode..."), QStringLiteral("&Settings"), QStringLiteral("&About program")}));
 
         Notifications *model = m_window->notificationsModel();
         QVERIFY(model->showExpired());
@@ -394,7 +394,58 @@ private Q_SLOTS:
         QVERIFY(!mode->isEnabled());
     }
 
+    // While the window is closed, new notifications are unread: the tray
+    // icon shows how many (a badge up to nine, "9+" beyond), in the
+    // do-not-disturb form while that is on, and the per-application summary
+    // counts them. Opening the window reads them; what arrives while it is
+    // open is not unread.
+    void trayIconShowsUnread()
+    {
+        const auto image = [](const QIcon &icon) { return icon.pixmap(QSize(22, 22)).toImage(); };
+        const auto trayImage = [this, &image] { return image(m_window->trayIcon()->icon()); };
+        QVERIFY(image(Resources::trayIconAlert(Resources::TrayAlertIcon1)) != image(Resources::trayIconAlert(Resources::TrayAlertIcon2)));
+        m_window->show();
+        m_window->hide();
+        QCOMPARE(m_window->getAllUnreadNotificationsCount(), 0);
+        QCOMPARE(trayImage(), image(Resources::trayIcon()));
+
+        for (int i = 1; i <= 10; ++i) {
+            notify(QStringLiteral("Tray"), QStringLiteral("Unread %1").arg(i));
+            QTRY_COMPARE_WITH_TIMEOUT(m_window->getAllUnreadNotificationsCount(), i, 5000);
+            const auto badge = i <= 9 ? static_cast<Resources::TrayAlertIconType>(i - 1) : Resources::TrayAlertIcon9Plus;
+            QCOMPARE(trayImage(), image(Resources::trayIconAlert(badge)));
+        }
+        const QVariantList unread = m_window->getCategoryUnreadNotificationsList();
+        QCOMPARE(unread.size(), 1);
+        QCOMPARE(unread.first().toStringList().value(0), QStringLiteral("Tray"));
+        QCOMPARE(unread.first().toStringList().value(4), QStringLiteral("10"));
+
+        m_window->doNotDisturbMode()->permanentEnable(false);
+        QTRY_COMPARE_WITH_TIMEOUT(trayImage(), image(Resources::doNotDisturbIconAlert(Resources::TrayAlertIcon9Plus)), 5000);
+        m_window->doNotDisturbMode()->disable(false);
+        QTRY_COMPARE_WITH_TIMEOUT(trayImage(), image(Resources::trayIconAlert(Resources::TrayAlertIcon9Plus)), 5000);
+
+        m_window->show();
+        QCOMPARE(m_window->getAllUnreadNotificationsCount(), 0);
+        QCOMPARE(trayImage(), image(Resources::trayIcon()));
+        notify(QStringLiteral("Tray"), QStringLiteral("Read at once"));
+        QTRY_VERIFY_WITH_TIMEOUT(rowWithSummary(m_window->notificationsModel(), QStringLiteral("Read at once")) >= 0, 5000);
+        QTest::qWait(100);
+        QCOMPARE(m_window->getAllUnreadNotificationsCount(), 0);
+        QCOMPARE(trayImage(), image(Resources::trayIcon()));
+        m_window->hide();
+    }
+
 private:
+    // Sends a notification to this process's own server without blocking it.
+    static void notify(const QString &application, const QString &summary)
+    {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(notificationsName, QStringLiteral("/org/freedesktop/Notifications"), notificationsName, QStringLiteral("Notify"));
+        call << application << uint(0) << QString() << summary << QString() << QStringList() << QVariantMap() << int(-1);
+        QDBusConnection::sessionBus().asyncCall(call);
+    }
+
     QTemporaryDir m_dir;
     MainWindow *m_window = nullptr;
 };
