@@ -2,6 +2,8 @@
 
 #include "iconloader.h"
 #include "notificationcounters.h"
+#include "notificationdelegate.h"
+#include "notificationlistview.h"
 #include "trayiconchoice.h"
 #include "ui_mainwindow.h"
 #include <notificationblocker.h>
@@ -10,22 +12,33 @@
 #include <dbusserverthread.h>
 #include <donotdisturbmode.h>
 #include <donotdisturbmodeenabledialog.h>
+#include <notificationcategoryproxymodel.h>
 #include <notificationhintsstore.h>
 #include <notificationproxymodel.h>
+#include <notificationsortfilterproxymodel.h>
+#include <notificationwidgetrender.h>
 #include <resources.h>
 #include <settings.h>
+#include <stylehelper.h>
+#include <veskcolortheme.h>
 #include <veskcore.h>
+#include <veskthemewatcher.h>
+#include <veskutils.h>
 
 #include <notificationmanager/notifications.h>
 
+#include <KConcatenateRowsProxyModel>
 #include <KLocalizedString>
 
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
 #include <QShortcut>
@@ -34,6 +47,8 @@
 #include <QWindow>
 
 #include <xcb/xcb.h>
+
+#include <algorithm>
 
 using NotificationManager::Notifications;
 
@@ -46,6 +61,33 @@ void openDesktopHelp()
 
 const char settingsShellProgram[] = "vesk-kcmshell5";
 const char settingsModuleName[] = "vesk_kcm_notifications";
+// Theme files are rewritten in bursts; the style is rebuilt once after one.
+constexpr int themeReloadDelayMs = 100;
+constexpr int noNotificationsHideDelayMs = 250;
+
+// The style sheet of the window; %1 background, %2 text, %3 element hover,
+// %4 a lighter and %5 a darker shade of the background.
+const char styleSheetTemplate[] = R"(
+#centralWidget { color: %2; background-color: %1; border-left: 1px solid %3; }
+QLabel { color: %2; border: 0px hidden; }
+QPushButton { border: 0px hidden; }
+QPushButton:focus { border: 1px solid %2; }
+#widgetForButtons { background-color: %5; color: %2; border: 1px solid %3; }
+#pushButtonBack { border-radius: 2px; }
+#pushButtonClear { color: %2; background-color: %4; border: 0px hidden; border-radius: 2px; }
+#pushButtonClear:focus { border: 1px solid %2; }
+#pushButtonSettings { color: %2; background-color: %5; qproperty-iconSize: 20px; border: 0px hidden; border-radius: 2px; }
+#pushButtonSettings:focus { border: 1px solid %2; }
+QListView { background-color: %1; color: %2; }
+QListView::item, QListView::item:selected { border: 0px hidden; padding: 0px 0px 0px 0px; }
+QListView::item:selected:active, QListView::item:selected:!active { background-color: %1; }
+QListView::item:hover { border: 0px hidden; padding: 0px 0px 0px 0px; background-color: %1; color: %2; }
+)";
+
+bool isGroupIndex(const QModelIndex &index)
+{
+    return index.data(Notifications::IsGroupRole).toBool();
+}
 } // namespace
 
 bool isGrabFocusEvent(const void *xcbEvent)
@@ -69,6 +111,8 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     Settings::instance()->updateColorTheme();
     ui->setupUi(this);
     ui->labelNotificationsTitle->setContextMenuPolicy(Qt::NoContextMenu);
+    // No group is open before the list has rows: the header starts that way.
+    ui->pushButtonBack->hide();
     setProperty("_kde_no_window_grab", true);
 
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);
@@ -99,13 +143,12 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     m_notificationsProxyModel = new NotificationProxyModel(this);
     m_notificationsProxyModel->setSourceModel(m_notificationsModel);
 
-    m_notificationsModel->setShowExpired(true);
-    m_notificationsModel->setShowDismissed(false);
-    m_notificationsModel->setShowNotifications(true);
-    m_notificationsModel->setShowJobs(true);
-    m_notificationsModel->setBlacklistedDesktopEntries({});
-    m_notificationsModel->setBlacklistedNotifyRcNames({});
-    m_notificationsModel->setUrgencies(Notifications::LowUrgency | Notifications::NormalUrgency | Notifications::CriticalUrgency);
+    for (auto countSignal : {&Notifications::countChanged,
+                             &Notifications::activeNotificationsCountChanged,
+                             &Notifications::unreadNotificationsCountChanged,
+                             &Notifications::expiredNotificationsCountChanged}) {
+        connect(m_notificationsModel, countSignal, this, &MainWindow::sendPostUpdateNotificationCount);
+    }
 
     // Unread notifications and the per-application summaries, counted while
     // the window is closed; the tray icon shows the unread ones.
@@ -115,27 +158,47 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     connect(m_notificationsModel, &QAbstractItemModel::dataChanged, m_counters, &NotificationCounters::onDataChanged);
     connect(m_notificationsProxyModel, &QAbstractItemModel::dataChanged, m_counters, &NotificationCounters::onDataChanged);
     connect(m_counters, &NotificationCounters::unreadChanged, this, &MainWindow::updateTrayIcon);
-    for (auto countSignal : {&Notifications::countChanged,
-                             &Notifications::activeNotificationsCountChanged,
-                             &Notifications::unreadNotificationsCountChanged,
-                             &Notifications::expiredNotificationsCountChanged}) {
-        connect(m_notificationsModel, countSignal, this, &MainWindow::sendPostUpdateNotificationCount);
-    }
+    updateNotificationCount();
 
-    m_doNotDisturbMode = new DoNotDisturbMode(Settings::instance()->notify(), this);
+    connect(ui->pushButtonBack, &QPushButton::clicked, this, &MainWindow::showAllNotifications);
+    connect(ui->pushButtonClear, &QPushButton::clicked, this, &MainWindow::clearNotifications);
+    connect(ui->pushButtonSettings, &QPushButton::clicked, this, &MainWindow::openSettings);
+
+    m_notificationsModel->setShowExpired(true);
+    m_notificationsModel->setShowDismissed(false);
+    m_notificationsModel->setShowNotifications(true);
+    m_notificationsModel->setShowJobs(true);
+    m_notificationsModel->setBlacklistedDesktopEntries({});
+    m_notificationsModel->setBlacklistedNotifyRcNames({});
+    m_notificationsModel->setUrgencies(Notifications::LowUrgency | Notifications::NormalUrgency | Notifications::CriticalUrgency);
+
+    VeskNotifications::Settings *notifySettings = Settings::instance()->notify();
+    QMetaObject::invokeMethod(this, &MainWindow::updateNotificationSettings, Qt::QueuedConnection);
+    connect(notifySettings, &NotificationManager::Settings::settingsChanged, this, &MainWindow::updateNotificationSettings);
+
+    NotificationListView *list = ui->listViewNotifications;
+    connect(list, &NotificationListView::linkActivated, this, &MainWindow::onLinkActivated);
+    connect(list, &NotificationListView::clicked, this, &MainWindow::onNotificationClicked);
+    connect(list, &NotificationListView::actionInvoked, this, &MainWindow::onNotificationActionInvoked);
+    connect(list, &NotificationListView::closed, this, &MainWindow::onNotificationClosed);
+    connect(list, &NotificationListView::jobControlActionInvoked, this, &MainWindow::onJobControlActionInvoked);
+    m_delegate = new NotificationDelegate(list, m_notificationsProxyModel);
+    list->setModel(m_notificationsProxyModel);
+    list->setItemDelegate(m_delegate);
+
+    m_doNotDisturbMode = new DoNotDisturbMode(notifySettings, this);
     connect(m_doNotDisturbMode, &DoNotDisturbMode::enabledChanged, this, &MainWindow::updateDisturbModeActionText);
     // A full-screen window or a shared screen holds do-not-disturb on, without
     // an on-screen message.
     m_notificationBlocker = new NotificationBlocker(this);
+    updateNotificationBlockersSettings();
     connect(m_notificationBlocker, &NotificationBlocker::fullScreenChanged, this, &MainWindow::holdDoNotDisturbForBlocker);
     connect(m_notificationBlocker, &NotificationBlocker::screenSharingChanged, this, &MainWindow::holdDoNotDisturbForBlocker);
-    connect(Settings::instance()->notify(), &NotificationManager::Settings::settingsChanged, this, &MainWindow::applyBlockerSettings);
-    applyBlockerSettings();
 
     // The pop-ups keep a notification model of their own.
     m_popupScheduler = new NotificationPopupScheduler(this);
     m_popupScheduler->setDoNotDisturbMode(m_doNotDisturbMode);
-    connect(m_popupScheduler, &NotificationPopupScheduler::linkActivated, this, &MainWindow::openLink);
+    connect(m_popupScheduler, &NotificationPopupScheduler::linkActivated, this, &MainWindow::onLinkActivated);
     connect(m_popupScheduler, &NotificationPopupScheduler::sessionLockActivated, this, &MainWindow::hide);
 
     m_trayMenu = new QMenu(this);
@@ -144,6 +207,20 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     m_trayMenu->addAction(i18n("&About program"), this, &openDesktopHelp);
     // The tray menu stays above the pop-ups.
     m_popupScheduler->addStackUnderWidget(m_trayMenu);
+
+    updateFont();
+    setupStyle();
+    updateWidgetForButtonsSize();
+
+    m_themeReloadTimer = new QTimer(this);
+    m_themeReloadTimer->setSingleShot(true);
+    m_themeReloadTimer->setInterval(themeReloadDelayMs);
+    connect(m_themeReloadTimer, &QTimer::timeout, this, [this] {
+        setupStyle();
+        updateNotificationCount();
+    });
+    m_themeWatcher = new VeskThemeWatcher(nullptr);
+    connect(m_themeWatcher, &VeskThemeWatcher::currentThemeChanged, this, &MainWindow::onCurrentThemeChanged);
 
     m_trayIcon = new QSystemTrayIcon(this);
     m_trayIcon->setToolTip(i18n("Notifications center"));
@@ -154,16 +231,11 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     updateTrayIcon();
     updateTrayIconVisible();
     m_popupScheduler->setTrayIcon(m_trayIcon);
-    connect(Settings::instance()->notify(), &NotificationManager::Settings::settingsChanged, this, [this] {
-        updateTrayIcon();
-        updateTrayIconVisible();
-    });
 
     ui->pushButtonBack->hide();
     // The title names an open group; with the full list there is none.
     ui->labelNotificationsTitle->clear();
     ui->labelNotificationsTitle->hide();
-    connect(ui->pushButtonSettings, &QPushButton::clicked, this, &MainWindow::openSettings);
 }
 
 MainWindow::~MainWindow()
@@ -177,6 +249,8 @@ MainWindow::~MainWindow()
     m_popupScheduler = nullptr;
     delete ui;
     ui = nullptr;
+    delete m_themeWatcher;
+    m_themeWatcher = nullptr;
     // The chain goes before the model it stands on.
     delete m_notificationsProxyModel;
     m_notificationsProxyModel = nullptr;
@@ -257,16 +331,14 @@ QMenu *MainWindow::trayMenu() const
 void MainWindow::show()
 {
     m_counters->clearUnread();
+    moveResize();
     QMainWindow::show();
 }
 
 void MainWindow::hide()
 {
-    // Closing the window leaves nothing unread.
-    if (m_allUnreadNotificationsCount != 0) {
-        m_allUnreadNotificationsCount = 0;
-        Q_EMIT allUnreadNotificationsCountChanged(0);
-    }
+    // Closing the window returns to the full list and leaves nothing unread.
+    showAllNotifications();
     QMainWindow::hide();
 }
 
@@ -333,10 +405,371 @@ void MainWindow::sendPostUpdateNotificationCount()
 void MainWindow::updateNotificationCount()
 {
     m_countUpdatePosted = false;
+    if (allNotificationsCount() < 1) {
+        ui->stackedWidgetNotifications->setCurrentIndex(1);
+        if (isVisible()) {
+            QTimer::singleShot(noNotificationsHideDelayMs, this, &MainWindow::tryNoNotificationsHide);
+        }
+    } else {
+        ui->stackedWidgetNotifications->setCurrentIndex(0);
+    }
     if (m_notificationsModel->count() == 0) {
         m_counters->clearUnread();
+        updateTrayIcon();
     }
+    updateNotificationsInfo();
     updateTrayIconVisible();
+}
+
+void MainWindow::updateNotificationsInfo()
+{
+    int count = 0;
+    if (isGroupOpened()) {
+        count = m_notificationsProxyModel->rowCount() - m_notificationsProxyModel->activeJobsCountCurrentGroup();
+        const QPersistentModelIndex group = m_notificationsProxyModel->currentGroup();
+        ui->labelNotificationsTitle->setText(group.isValid() ? group.data(Notifications::ApplicationNameRole).toString().simplified() : i18n("Notifications"));
+        ui->labelNotificationsTitle->show();
+        ui->pushButtonClear->setText(i18n("Clear group notifications"));
+    } else {
+        count = allNotificationsCount() - m_notificationsModel->activeJobsCount();
+        ui->labelNotificationsTitle->clear();
+        ui->labelNotificationsTitle->hide();
+        ui->pushButtonClear->setText(i18n("Clear all"));
+    }
+    ui->pushButtonClear->setCount(count);
+    ui->pushButtonClear->setCounterVisible(count != 0);
+    ui->pushButtonClear->setVisible(count != 0);
+    updateVerticalSpacerNotificationsTitle();
+}
+
+void MainWindow::tryNoNotificationsHide()
+{
+    if (!isGroupOpened() && allNotificationsCount() == 0) {
+        hide();
+    }
+}
+
+void MainWindow::updateVerticalSpacerNotificationsTitle()
+{
+    const QString title = ui->labelNotificationsTitle->text();
+    if (title.isEmpty()) {
+        return;
+    }
+    const QFontMetrics metrics(ui->labelNotificationsTitle->font());
+    const bool hasUpper = std::any_of(title.cbegin(), title.cend(), [](QChar c) { return c.isUpper(); });
+    const int letterHeight = hasUpper ? int(metrics.capHeight()) : metrics.xHeight();
+    const int height = std::max(ui->pushButtonBack->height() / 2 - (metrics.leading() + metrics.descent() + letterHeight / 2), 0);
+    ui->verticalSpacerNotificationsTitle->changeSize(0, height, QSizePolicy::Minimum, QSizePolicy::Minimum);
+    ui->verticalLayoutNotificationsTitle->invalidate();
+}
+
+bool MainWindow::isGroupOpened() const
+{
+    return ui && !ui->pushButtonBack->isHidden();
+}
+
+int MainWindow::GetMaxPopupCountOnPrimaryScreen() const
+{
+    return m_popupScheduler ? m_popupScheduler->maxPopupCountByScreenHeight() : 0;
+}
+
+QModelIndex MainWindow::mapToModel(const QModelIndex &index, const QAbstractItemModel *model)
+{
+    QModelIndex resolved = index;
+    while (resolved.isValid() && resolved.model() != model) {
+        if (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(resolved.model())) {
+            resolved = proxy->mapToSource(resolved);
+        } else if (const auto *concat = qobject_cast<const KConcatenateRowsProxyModel *>(resolved.model())) {
+            resolved = concat->mapToSource(resolved);
+        } else {
+            return QModelIndex();
+        }
+    }
+    return resolved;
+}
+
+QPoint MainWindow::pointByCornerAndSize(Qt::Corner corner, int width, int height, const QRect &rect)
+{
+    switch (corner) {
+    case Qt::TopLeftCorner:
+        return rect.topLeft();
+    case Qt::TopRightCorner:
+        return QPoint(rect.right() - (width - 1), rect.top());
+    case Qt::BottomLeftCorner:
+        return QPoint(rect.left(), rect.bottom() - (height - 1));
+    case Qt::BottomRightCorner:
+        return QPoint(rect.right() - (width - 1), rect.bottom() - (height - 1));
+    }
+    return rect.topLeft();
+}
+
+void MainWindow::moveResize()
+{
+    QScreen *primary = screen();
+    if (!primary) {
+        return;
+    }
+    const QRect avail = primary->availableGeometry();
+    const QSize hint = minimumSizeHint();
+    const int preferredWidth = qRound(avail.width() * Settings::instance()->preferredWidthPercentage() / 100.0);
+    const int width = VeskUtils::fixSize(VeskUtils::fixSize(preferredWidth, minimumWidth(), maximumWidth()), hint.width(), avail.width());
+    const int height = VeskUtils::fixSize(avail.height(), hint.height(), avail.height());
+    setFixedSize(width, height);
+    move(pointByCornerAndSize(Qt::TopRightCorner, width, height, avail));
+    if (!avail.isValid()) {
+        return;
+    }
+    // The buttons sit on the side of the screen the tray is on. Our own
+    // tray icon tells where the tray is when the panel has placed it.
+    const QRect trayGeometry = m_trayIcon ? m_trayIcon->geometry() : QRect();
+    const VeskUtils::TrayIconPosition position =
+        trayGeometry.isValid() ? VeskUtils::trayIconPosition(avail, trayGeometry.center()) : VeskUtils::trayIconPosition(avail);
+    const bool buttonsOnTop = position == VeskUtils::TopLeft || position == VeskUtils::Top || position == VeskUtils::TopRight;
+    QBoxLayout *layout = ui->verticalLayoutCentral;
+    const int wanted = buttonsOnTop ? 0 : layout->count() - 1;
+    if (layout->indexOf(ui->widgetForButtons) != wanted) {
+        layout->removeWidget(ui->widgetForButtons);
+        layout->insertWidget(buttonsOnTop ? 0 : -1, ui->widgetForButtons);
+    }
+}
+
+void MainWindow::showGroupNotifications(const QModelIndex &index)
+{
+    if (isGroupOpened()) {
+        return;
+    }
+    saveCurrentNotificationIndex(ui->listViewNotifications->currentIndex());
+    m_notificationsProxyModel->showGroupNotifications(index);
+    if (!m_notificationsProxyModel->currentGroup().isValid()) {
+        m_savedCurrentRow = -1;
+        return;
+    }
+    ui->pushButtonBack->show();
+    updateNotificationsInfo();
+    ui->listViewNotifications->scrollToTop();
+}
+
+void MainWindow::showAllNotifications()
+{
+    if (m_allUnreadNotificationsCount != 0) {
+        m_allUnreadNotificationsCount = 0;
+        Q_EMIT allUnreadNotificationsCountChanged(0);
+    }
+    if (!isGroupOpened()) {
+        return;
+    }
+    ui->pushButtonBack->hide();
+    m_notificationsProxyModel->showAllNotifications();
+    restoreCurrentNotiticationIndex();
+    updateNotificationsInfo();
+}
+
+void MainWindow::saveCurrentNotificationIndex(const QModelIndex &index)
+{
+    m_savedCurrentRow = index.isValid() ? index.row() : -1;
+}
+
+void MainWindow::restoreCurrentNotiticationIndex()
+{
+    if (m_savedCurrentRow >= 0) {
+        const int row = std::min(m_savedCurrentRow, m_notificationsProxyModel->rowCount() - 1);
+        const QModelIndex index = m_notificationsProxyModel->index(row, 0);
+        if (index.isValid()) {
+            NotificationListView *list = ui->listViewNotifications;
+            list->scrollTo(index, QAbstractItemView::EnsureVisible);
+            list->setCurrentIndex(index);
+            list->clearSelection();
+        }
+    }
+    m_savedCurrentRow = -1;
+}
+
+void MainWindow::onNotificationClicked(const Notification &notification)
+{
+    const QModelIndex index = notification.index();
+    if (!index.isValid()) {
+        return;
+    }
+    if (notification.isGroup()) {
+        showGroupNotifications(index);
+        return;
+    }
+    if (!notification.hasDefaultAction()) {
+        return;
+    }
+    m_notificationsModel->invokeDefaultAction(index);
+    onNotificationClosed(notification);
+}
+
+void MainWindow::onNotificationActionInvoked(const Notification &notification, const QString &actionId)
+{
+    const QModelIndex index = notification.index();
+    if (!index.isValid()) {
+        return;
+    }
+    m_notificationsModel->invokeAction(index, actionId);
+    onNotificationClosed(notification);
+}
+
+void MainWindow::onNotificationClosed(const Notification &notification)
+{
+    const QModelIndex index = notification.index();
+    if (!index.isValid()) {
+        return;
+    }
+    m_counters->removeCategoryStored(notification.proxyIndex());
+    if (isGroupOpened() && m_notificationsProxyModel->rowCount() == 2) {
+        // Closing one of the last two entries of a group dissolves it: back
+        // to the full list.
+        closeGroupNotify(index);
+        showAllNotifications();
+    } else if (!notification.isGroup()) {
+        m_notificationsModel->close(index);
+    } else {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        closeGroupNotify(notification.proxyIndex());
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void MainWindow::closeGroupNotify(const QModelIndex &index)
+{
+    if (isGroupIndex(index)) {
+        const QAbstractItemModel *categoryModel = m_notificationsProxyModel->sortFilterModel()->categoryModel();
+        const QModelIndex group = mapToModel(index, categoryModel);
+        if (!group.isValid()) {
+            qWarning("Failed to find model index for this item");
+            return;
+        }
+        for (int row = categoryModel->rowCount(group) - 1; row >= 0; --row) {
+            closeGroupNotify(categoryModel->index(row, 0, group));
+        }
+        return;
+    }
+    const int type = index.data(Notifications::TypeRole).toInt();
+    if (index.data(Notifications::ClosableRole).toBool() && (type == Notifications::NotificationType || type == Notifications::JobType)) {
+        m_notificationsModel->close(index);
+    }
+}
+
+void MainWindow::clearNotifications()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (isGroupOpened()) {
+        const QPersistentModelIndex group = m_notificationsProxyModel->currentGroup();
+        if (group.isValid()) {
+            m_counters->removeCategoryStored(group);
+            closeGroupNotify(group);
+        }
+        showAllNotifications();
+    } else {
+        // Children before their parents: a group is visited once its rows are closed.
+        QList<QPersistentModelIndex> items;
+        VeskUtils::iterate(ui->listViewNotifications, [&items](const QModelIndex &index, int) { items.append(QPersistentModelIndex(index)); });
+        for (const QPersistentModelIndex &item : qAsConst(items)) {
+            if (item.isValid()) {
+                closeGroupNotify(item);
+            }
+        }
+        m_counters->clearCategoryStored();
+        showAllNotifications();
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void MainWindow::onJobControlActionInvoked(const Notification &notification, int action)
+{
+    switch (action) {
+    case SuspendJobAction:
+        onJobNotificationSuspended(notification);
+        break;
+    case ResumeJobAction:
+        onJobNotificationResumed(notification);
+        break;
+    case KillJobAction:
+        onJobNotificationKill(notification);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::onJobNotificationSuspended(const Notification &notification)
+{
+    if (notification.isJob()) {
+        m_notificationsModel->suspendJob(notification.index());
+    }
+}
+
+void MainWindow::onJobNotificationResumed(const Notification &notification)
+{
+    if (notification.isJob()) {
+        m_notificationsModel->resumeJob(notification.index());
+    }
+}
+
+void MainWindow::onJobNotificationKill(const Notification &notification)
+{
+    if (notification.isJob()) {
+        m_notificationsModel->killJob(notification.index());
+    }
+}
+
+void MainWindow::updateNotificationSettings()
+{
+    const VeskNotifications::Settings *settings = Settings::instance()->notify();
+    m_notificationsProxyModel->setNotificationsLimit(settings->notificationsLimit());
+    m_notificationsModel->setBlacklistedDesktopEntries(settings->historyBlacklistedApplications());
+    m_notificationsModel->setBlacklistedNotifyRcNames(settings->historyBlacklistedServices());
+    updateTrayIcon();
+    updateTrayIconVisible();
+    updateNotificationBlockersSettings();
+}
+
+void MainWindow::setupStyle()
+{
+    Settings::instance()->updateColorTheme();
+    const VeskColorTheme theme = Settings::instance()->colorTheme();
+    const QColor background(theme.backgroundColor());
+    const QColor lighter = StyleHelper::colorLigher(background, 0.06, 1, 0.1, 0.9);
+    QColor darker = StyleHelper::colorDarker(background, 0.06, 1, 0.1, 0.9);
+    if (background == QColor(VeskColorTheme::statMorvelBrightThemeBackgroundColor())) {
+        darker = QColor(VeskColorTheme::statNonCriticalNotificationsColor());
+    }
+    setStyleSheet(
+        QString::fromLatin1(styleSheetTemplate).arg(theme.backgroundColor(), theme.textColor(), theme.elementHoverColor(), lighter.name(), darker.name()));
+    ui->labelNotificationsTitle->setStyleSheet(QStringLiteral("color: %1").arg(theme.textColor()));
+    setupIcons();
+    // Cards are painted in the theme's colors.
+    ui->listViewNotifications->viewport()->update();
+    updateVerticalSpacerNotificationsTitle();
+}
+
+void MainWindow::onCurrentThemeChanged()
+{
+    if (!m_themeReloadTimer->isActive()) {
+        m_themeReloadTimer->start();
+    }
+}
+
+void MainWindow::updateFont()
+{
+    const QFont windowFont = font();
+    ui->labelNotificationsTitle->setFont(StyleHelper::fontScaled(windowFont, 0.975));
+    ui->pushButtonClear->setFont(StyleHelper::fontScaled(windowFont, 0.975));
+    QFont bold = windowFont;
+    bold.setWeight(QFont::Bold);
+    ui->pushButtonClear->setCounterFont(StyleHelper::fontScaled(bold, 0.825));
+    if (m_delegate) {
+        m_delegate->updateSortSectionNameLabelHeight();
+    }
+}
+
+void MainWindow::updateWidgetForButtonsSize()
+{
+    ui->pushButtonClear->adjustSize();
+    const int height = ui->pushButtonClear->height();
+    ui->pushButtonSettings->setFixedSize(height + 10, height);
 }
 
 void MainWindow::activateWindow()
@@ -395,7 +828,7 @@ NotificationBlocker *MainWindow::notificationBlocker() const
     return m_notificationBlocker;
 }
 
-void MainWindow::applyBlockerSettings()
+void MainWindow::updateNotificationBlockersSettings()
 {
     const VeskNotifications::Settings *settings = Settings::instance()->notify();
     m_notificationBlocker->setEnabledFullScreenBlocker(settings->doNotDistrubOnFullScreenMode());
@@ -475,6 +908,7 @@ void MainWindow::iconActivated(QSystemTrayIcon::ActivationReason reason)
         return;
     }
     if (isHidden()) {
+        showAllNotifications();
         show();
     } else {
         hide();
@@ -528,7 +962,7 @@ void MainWindow::setVisible(bool visible)
     QMainWindow::setVisible(visible);
 }
 
-void MainWindow::openLink(const QString &link)
+void MainWindow::onLinkActivated(const QString &link)
 {
     // Links come from any application's text: only what a browser, a mail
     // program or a file manager opens is handed on.
@@ -539,6 +973,35 @@ void MainWindow::openLink(const QString &link)
         return;
     }
     QDesktopServices::openUrl(url);
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    const bool result = QMainWindow::event(event);
+    if (event->type() == QEvent::FontChange && ui) {
+        updateFont();
+        updateWidgetForButtonsSize();
+    }
+    return result;
+}
+
+void MainWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::BackButton && event->modifiers() == Qt::NoModifier && isGroupOpened()) {
+        showAllNotifications();
+        event->accept();
+    }
+    QMainWindow::mousePressEvent(event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier && isGroupOpened()) {
+        showAllNotifications();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -17,7 +17,13 @@ class NotificationPopupScheduler;
 class DoNotDisturbModeEnableDialog;
 class NotificationHintsStore;
 class NotificationProxyModel;
+class Notification;
+class NotificationDelegate;
+class VeskThemeWatcher;
 class Ui_MainWindow;
+class QModelIndex;
+class QAbstractItemModel;
+class QTimer;
 
 namespace NotificationManager {
 class Notifications;
@@ -62,6 +68,16 @@ public:
     QVariantList getCategoryUnreadNotificationsList() const;
     QVariantList getCategoryStoredNotificationsList() const;
 
+    // Whether the list shows the children of one group (the back button is shown).
+    bool isGroupOpened() const;
+    // How many pop-ups fit on the primary screen.
+    int GetMaxPopupCountOnPrimaryScreen() const;
+    // Walks `index` down the chain of proxy models until it belongs to
+    // `model`; invalid when the chain does not lead there.
+    static QModelIndex mapToModel(const QModelIndex &index, const QAbstractItemModel *model);
+    // Top-left point of a width x height rectangle placed in `corner` of `rect`.
+    static QPoint pointByCornerAndSize(Qt::Corner corner, int width, int height, const QRect &rect);
+
     NotificationManager::Notifications *notificationsModel() const;
     NotificationProxyModel *notificationsProxyModel() const;
     QSystemTrayIcon *trayIcon() const;
@@ -80,6 +96,15 @@ public Q_SLOTS:
     void show();
     void hide();
     void activateWindow();
+    // Opens a link a notification's text carries (cards and pop-ups).
+    void onLinkActivated(const QString &link);
+    void onNotificationClicked(const Notification &notification);
+    void onNotificationActionInvoked(const Notification &notification, const QString &actionId);
+    void onNotificationClosed(const Notification &notification);
+    void onJobControlActionInvoked(const Notification &notification, int action);
+    void onJobNotificationSuspended(const Notification &notification);
+    void onJobNotificationResumed(const Notification &notification);
+    void onJobNotificationKill(const Notification &notification);
     void execArgAction(MainWindow::ArgAction argAction);
     // Switches do-not-disturb permanently on or off without an on-screen
     // message (for conditions the program detects itself).
@@ -97,10 +122,23 @@ public Q_SLOTS:
     void updateDisturbModeActionText();
     void onUnreadNotificationsCountChanged();
     void onStoredNotificationsCountChanged();
-    // Opens a link a notification's text carries.
-    void openLink(const QString &link);
+    // Keeps the group title centred against the back button.
+    void updateVerticalSpacerNotificationsTitle();
+    // Closes the window when it has nothing left to show.
+    void tryNoNotificationsHide();
+    void updateNotificationSettings();
+    void updateNotificationBlockersSettings();
+    // Opens one application's group in the list.
+    void showGroupNotifications(const QModelIndex &index);
+    // Returns the list from an open group to every notification.
+    void showAllNotifications();
+    // Closes every notification of the list, or of the open group.
+    void clearNotifications();
 
 protected:
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
@@ -109,6 +147,21 @@ private:
     // Folds the model's count signals into one update per event-loop pass.
     void sendPostUpdateNotificationCount();
     void updateNotificationCount();
+    // The header's title and the clear button's caption and count.
+    void updateNotificationsInfo();
+    // Full height of the primary screen at its top-right corner, the buttons
+    // on the tray's side.
+    void moveResize();
+    // The window's style sheet and icons from the current desktop theme.
+    void setupStyle();
+    void updateFont();
+    void updateWidgetForButtonsSize();
+    // Theme files change in bursts; the style is reloaded once per burst.
+    void onCurrentThemeChanged();
+    void saveCurrentNotificationIndex(const QModelIndex &index);
+    void restoreCurrentNotiticationIndex();
+    // Closes a notification or, for a group, every closable child of it.
+    void closeGroupNotify(const QModelIndex &index);
     // Fills the icon store for the current color theme and hands its icons to
     // the application, the tray and the buttons.
     void setupIcons();
@@ -116,8 +169,6 @@ private:
     void applyDoNotDisturbModeEnableDialog(const DoNotDisturbModeEnableDialog *dialog);
     // Holds do-not-disturb on while a blocker's condition lasts.
     void holdDoNotDisturbForBlocker(bool active);
-    // Switches the full-screen and screen-share blockers as the shared settings say.
-    void applyBlockerSettings();
 
     Ui_MainWindow *ui = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
@@ -126,6 +177,11 @@ private:
     NotificationManager::Notifications *m_notificationsModel = nullptr;
     NotificationHintsStore *m_hintsStore = nullptr;
     NotificationProxyModel *m_notificationsProxyModel = nullptr;
+    NotificationDelegate *m_delegate = nullptr;
+    VeskThemeWatcher *m_themeWatcher = nullptr;
+    QTimer *m_themeReloadTimer = nullptr;
+    // The list's current row before a group was opened; -1 for none.
+    int m_savedCurrentRow = -1;
     DoNotDisturbMode *m_doNotDisturbMode = nullptr;
     NotificationBlocker *m_notificationBlocker = nullptr;
     NotificationPopupScheduler *m_popupScheduler = nullptr;

@@ -122,7 +122,8 @@ private Q_SLOTS:
         QVERIFY(m_window->property("_kde_no_window_grab").toBool());
         QVERIFY(m_window->findChild<QPushButton *>(QStringLiteral("pushButtonBack"))->isHidden());
         QVERIFY(m_window->findChild<QLabel *>(QStringLiteral("labelNotificationsTitle"))->isHidden());
-        QCOMPARE(m_window->findChild<QStackedWidget *>(QStringLiteral("stackedWidgetNotifications"))->currentIndex(), 0);
+        // Nothing arrived yet: the window would say so.
+        QCOMPARE(m_window->findChild<QStackedWidget *>(QStringLiteral("stackedWidgetNotifications"))->currentIndex(), 1);
         QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("labelNoNotifications"))->text(), QStringLiteral("No notifications"));
         QCOMPARE(m_window->findChild<QPushButton *>(QStringLiteral("pushButtonClear"))->text(), QStringLiteral("Clear all"));
         QCOMPARE(m_window->trayIcon()->toolTip(), QStringLiteral("Notifications center"));

@@ -1,0 +1,265 @@
+#include "counterpushbutton.h"
+#include "mainwindow.h"
+#include "notificationlistview.h"
+#include "programrunner.h"
+
+#include <notification.h>
+#include <notificationproxymodel.h>
+#include <settings.h>
+#include <veskutils.h>
+
+#include <notificationmanager/notifications.h>
+
+#include <KSqueezedTextLabel>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTest>
+
+using NotificationManager::Notifications;
+
+namespace {
+const QString notificationsName = QStringLiteral("org.freedesktop.Notifications");
+
+// Sends a notification to this process's own server without blocking it.
+void notify(const QString &application, const QString &summary)
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(notificationsName, QStringLiteral("/org/freedesktop/Notifications"), notificationsName, QStringLiteral("Notify"));
+    call << application << uint(0) << QString() << summary << QString() << QStringList() << QVariantMap() << int(-1);
+    QDBusConnection::sessionBus().asyncCall(call);
+}
+
+// Proxy row whose application name (for a group) or summary is `text`, or -1.
+int proxyRow(const QAbstractItemModel *proxy, const QString &text)
+{
+    for (int row = 0; row < proxy->rowCount(); ++row) {
+        const QModelIndex index = proxy->index(row, 0);
+        const bool group = index.data(Notifications::IsGroupRole).toBool();
+        if (index.data(group ? Notifications::ApplicationNameRole : Notifications::SummaryRole).toString() == text) {
+            return row;
+        }
+    }
+    return -1;
+}
+} // namespace
+
+// The center's list as the window drives it: the header and clear button,
+// application groups, clearing, and the window's size and place. One window
+// per process (the notification server it brings up is process-wide); every
+// test starts from an empty store.
+class CenterListTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_window = new MainWindow(nullptr, Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
+        QVERIFY(waitForBusName(notificationsName, 1000));
+        m_proxy = m_window->notificationsProxyModel();
+        m_clear = m_window->findChild<CounterPushButton *>(QStringLiteral("pushButtonClear"));
+        m_back = m_window->findChild<QPushButton *>(QStringLiteral("pushButtonBack"));
+        m_title = m_window->findChild<KSqueezedTextLabel *>(QStringLiteral("labelNotificationsTitle"));
+        m_stack = m_window->findChild<QStackedWidget *>(QStringLiteral("stackedWidgetNotifications"));
+    }
+    void cleanupTestCase() { delete m_window; }
+    void init()
+    {
+        m_window->hide();
+        m_window->notificationsModel()->clear(Notifications::ClearExpired);
+        Notifications *model = m_window->notificationsModel();
+        for (int row = model->rowCount() - 1; row >= 0; --row) {
+            model->close(model->index(row, 0));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->allNotificationsCount(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_stack->currentIndex(), 1, 2000);
+    }
+
+    void clearButtonCountsTheList()
+    {
+        QVERIFY(m_clear->isHidden());
+        notify(QStringLiteral("Mail"), QStringLiteral("One"));
+        notify(QStringLiteral("Chat"), QStringLiteral("Two"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_clear->count(), 2, 5000);
+        QVERIFY(!m_clear->isHidden());
+        QVERIFY(m_clear->isCounterVisible());
+        QCOMPARE(m_clear->text(), QStringLiteral("Clear all"));
+        QVERIFY(m_title->isHidden());
+        QCOMPARE(m_stack->currentIndex(), 0);
+    }
+
+    // An application's notifications form one group row; opening it lists its
+    // children under its name, and the back button, Backspace or closing the
+    // window return to the full list.
+    void groupOpensAndCloses()
+    {
+        sendGroup(QStringLiteral("Grouped"), 6);
+        notify(QStringLiteral("Single"), QStringLiteral("Alone"));
+        QTRY_VERIFY_WITH_TIMEOUT(proxyRow(m_proxy, QStringLiteral("Alone")) >= 0, 5000);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+
+        openGroup(QStringLiteral("Grouped"));
+        QCOMPARE(m_proxy->rowCount(), 6);
+        QVERIFY(!m_title->isHidden());
+        QCOMPARE(m_title->text(), QStringLiteral("Grouped"));
+        QCOMPARE(m_clear->text(), QStringLiteral("Clear group notifications"));
+        QCOMPARE(m_clear->count(), 6);
+
+        QTest::keyClick(m_window, Qt::Key_Backspace);
+        QVERIFY(!m_window->isGroupOpened());
+        QCOMPARE(m_proxy->rowCount(), 2);
+        QCOMPARE(m_clear->text(), QStringLiteral("Clear all"));
+        QCOMPARE(m_clear->count(), 7);
+
+        openGroup(QStringLiteral("Grouped"));
+        m_back->click();
+        QVERIFY(!m_window->isGroupOpened());
+
+        openGroup(QStringLiteral("Grouped"));
+        m_window->hide();
+        QVERIFY(!m_window->isGroupOpened());
+        QCOMPARE(m_proxy->rowCount(), 2);
+    }
+
+    void clearGroupClearsOnlyTheGroup()
+    {
+        sendGroup(QStringLiteral("Grouped"), 6);
+        notify(QStringLiteral("Single"), QStringLiteral("Stays"));
+        QTRY_VERIFY_WITH_TIMEOUT(proxyRow(m_proxy, QStringLiteral("Stays")) >= 0, 5000);
+        m_window->show();
+        openGroup(QStringLiteral("Grouped"));
+        m_clear->click();
+        QVERIFY(!m_window->isGroupOpened());
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->allNotificationsCount(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_proxy->rowCount(), 1, 5000);
+        QVERIFY(proxyRow(m_proxy, QStringLiteral("Stays")) >= 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_clear->count(), 1, 5000);
+    }
+
+    // Clearing everything empties the store; the window shows "No
+    // notifications" and closes itself a moment later.
+    void clearAllEmptiesAndHides()
+    {
+        sendGroup(QStringLiteral("Grouped"), 6);
+        notify(QStringLiteral("Single"), QStringLiteral("Goes too"));
+        QTRY_VERIFY_WITH_TIMEOUT(proxyRow(m_proxy, QStringLiteral("Goes too")) >= 0, 5000);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_clear->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->allNotificationsCount(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_stack->currentIndex(), 1, 2000);
+        QVERIFY(m_window->getCategoryStoredNotificationsList().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 2000);
+    }
+
+    // Closing one of the last two entries of an open group closes that one
+    // and returns to the full list.
+    void closingOneOfTheLastTwoLeavesTheGroup()
+    {
+        sendGroup(QStringLiteral("Grouped"), 6);
+        m_window->show();
+        openGroup(QStringLiteral("Grouped"));
+        // Close the group's entries from the list, as its close buttons do,
+        // until two are left.
+        while (m_proxy->rowCount() > 2) {
+            const int before = m_proxy->rowCount();
+            m_window->onNotificationClosed(closeRecord(m_proxy->index(0, 0)));
+            QTRY_VERIFY_WITH_TIMEOUT(m_proxy->rowCount() < before || !m_window->isGroupOpened(), 5000);
+            QVERIFY(m_window->isGroupOpened());
+        }
+        const QString lastOne = m_proxy->index(1, 0).data(Notifications::SummaryRole).toString();
+        m_window->onNotificationClosed(closeRecord(m_proxy->index(0, 0)));
+        QVERIFY(!m_window->isGroupOpened());
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->allNotificationsCount(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(proxyRow(m_proxy, lastOne) >= 0, 5000);
+    }
+
+    // Closing the same notification twice in one event-loop turn (from its
+    // pop-up and from the list) closes it once.
+    void closingTwiceInOneTurn()
+    {
+        notify(QStringLiteral("Twice"), QStringLiteral("Close me"));
+        notify(QStringLiteral("Other"), QStringLiteral("Keep me"));
+        QTRY_VERIFY_WITH_TIMEOUT(proxyRow(m_proxy, QStringLiteral("Keep me")) >= 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(proxyRow(m_proxy, QStringLiteral("Close me")) >= 0, 5000);
+        const Notification record = closeRecord(m_proxy->index(proxyRow(m_proxy, QStringLiteral("Close me")), 0));
+        m_window->onNotificationClosed(record);
+        m_window->onNotificationClosed(record);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->allNotificationsCount(), 1, 5000);
+        QVERIFY(proxyRow(m_proxy, QStringLiteral("Keep me")) >= 0);
+    }
+
+    // The window takes the full available height at the top-right corner of
+    // the primary screen, as wide as the settings say.
+    void geometryFollowsTheScreen()
+    {
+        notify(QStringLiteral("Mail"), QStringLiteral("Keeps the window open"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->allNotificationsCount(), 1, 5000);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+        const int expectedWidth = qRound(avail.width() * Settings::instance()->preferredWidthPercentage() / 100.0);
+        QCOMPARE(m_window->width(), qMax(expectedWidth, m_window->minimumSizeHint().width()));
+        QCOMPARE(m_window->height(), avail.height());
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->frameGeometry().topRight(), avail.topRight(), 2000);
+    }
+
+    void pointByCornerAndSize_data()
+    {
+        QTest::addColumn<int>("corner");
+        QTest::addColumn<QPoint>("expected");
+        QTest::newRow("top left") << int(Qt::TopLeftCorner) << QPoint(10, 20);
+        QTest::newRow("top right") << int(Qt::TopRightCorner) << QPoint(10 + 100 - 30, 20);
+        QTest::newRow("bottom left") << int(Qt::BottomLeftCorner) << QPoint(10, 20 + 200 - 40);
+        QTest::newRow("bottom right") << int(Qt::BottomRightCorner) << QPoint(10 + 100 - 30, 20 + 200 - 40);
+        QTest::newRow("no corner") << 17 << QPoint(10, 20);
+    }
+    void pointByCornerAndSize()
+    {
+        QFETCH(int, corner);
+        QFETCH(QPoint, expected);
+        QCOMPARE(MainWindow::pointByCornerAndSize(static_cast<Qt::Corner>(corner), 30, 40, QRect(10, 20, 100, 200)), expected);
+    }
+
+private:
+    void sendGroup(const QString &application, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            notify(application, QStringLiteral("%1 %2").arg(application).arg(i));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(proxyRow(m_proxy, application) >= 0, 5000);
+    }
+
+    void openGroup(const QString &application)
+    {
+        const int row = proxyRow(m_proxy, application);
+        QVERIFY(row >= 0);
+        const QModelIndex item = m_proxy->index(row, 0);
+        // As a click on the group's card hands it over.
+        m_window->onNotificationClicked(Notification::createFromIndex(m_proxy->mapToSource(item), *m_window->notificationsModel(), QModelIndex()));
+        QVERIFY(m_window->isGroupOpened());
+    }
+
+    // The record a close button of the list hands over for `item`.
+    Notification closeRecord(const QModelIndex &item) const
+    {
+        return Notification::createFromIndex(m_proxy->mapToSourceProxy(item), *m_window->notificationsModel(), m_proxy->mapToSource(item));
+    }
+
+    MainWindow *m_window = nullptr;
+    NotificationProxyModel *m_proxy = nullptr;
+    CounterPushButton *m_clear = nullptr;
+    QPushButton *m_back = nullptr;
+    KSqueezedTextLabel *m_title = nullptr;
+    QStackedWidget *m_stack = nullptr;
+};
+
+QTEST_MAIN(CenterListTest)
+#include "tst_centerlist.moc"
