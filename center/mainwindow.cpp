@@ -523,7 +523,7 @@ void MainWindow::moveResize()
     // tray icon tells where the tray is when the panel has placed it.
     const QRect trayGeometry = m_trayIcon ? m_trayIcon->geometry() : QRect();
     const VeskUtils::TrayIconPosition position =
-        trayGeometry.isValid() ? VeskUtils::trayIconPosition(avail, trayGeometry.center()) : VeskUtils::trayIconPosition(avail);
+        trayGeometry.isValid() ? VeskUtils::trayIconPosition(primary->geometry(), trayGeometry.center()) : VeskUtils::trayIconPosition(avail);
     const bool buttonsOnTop = position == VeskUtils::TopLeft || position == VeskUtils::Top || position == VeskUtils::TopRight;
     QBoxLayout *layout = ui->verticalLayoutCentral;
     const int wanted = buttonsOnTop ? 0 : layout->count() - 1;

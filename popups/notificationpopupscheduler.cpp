@@ -465,10 +465,14 @@ VeskUtils::TrayIconPosition NotificationPopupScheduler::trayIconPosition(const Q
 {
     // The icon itself tells best where the tray is: some trays own their
     // selection with a window that is hidden away from the screen.
+    // The icon sits on a panel, which the available area leaves out: its
+    // cell is found on the whole screen.
     if (d->trayIcon && d->trayIcon->isVisible()) {
         const QRect icon = d->trayIcon->geometry();
-        if (icon.isValid() && icon.width() > 1 && available.intersects(icon)) {
-            return VeskUtils::trayIconPosition(available, icon.center());
+        const QScreen *primary = QGuiApplication::primaryScreen();
+        const QRect screen = primary ? primary->geometry() : available;
+        if (icon.isValid() && icon.width() > 1 && screen.intersects(icon)) {
+            return VeskUtils::trayIconPosition(screen, icon.center());
         }
     }
     return VeskUtils::trayIconPosition(available);

@@ -12,9 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QProcess>
+#include <QScreen>
 #include <QSettings>
 #include <QStyle>
 #include <QX11Info>
@@ -154,13 +156,21 @@ TrayIconPosition trayIconPosition(const QRect &screen)
     if (!XTranslateCoordinates(display, owner, root, 0, 0, &x, &y, &child)) {
         return Unknown;
     }
-    return trayIconPosition(screen, QPoint(x, y));
+    // The tray sits on a panel, which a screen's available area leaves out:
+    // a tray beside the available area of its own screen counts on the
+    // area's nearest edge.
+    QPoint point(x, y);
+    const QScreen *onScreen = QGuiApplication::screenAt(point);
+    if (onScreen && !screen.contains(point) && onScreen->availableGeometry() == screen) {
+        point = QPoint(qBound(screen.left(), x, screen.right()), qBound(screen.top(), y, screen.bottom()));
+    }
+    return trayIconPosition(screen, point);
 }
 
 TrayIconPosition trayIconPosition(const QRect &screen, const QPoint &point)
 {
-    const int x = point.x();
-    const int y = point.y();
+    const int x = point.x() - screen.left();
+    const int y = point.y() - screen.top();
     const int w3 = screen.width() / 3;
     const int h3 = screen.height() / 3;
     if (w3 <= 0 || h3 <= 0 || x < 0 || y < 0 || x >= 3 * w3 || y >= 3 * h3) {

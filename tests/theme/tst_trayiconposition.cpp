@@ -93,6 +93,9 @@ private Q_SLOTS:
         // The grid comes from the given screen size, not from the display's.
         QTest::newRow("smaller screen") << QRect(0, 0, 960, 540) << QPoint(700, 0) << VeskUtils::TopRight;
         QTest::newRow("beyond a smaller screen") << QRect(0, 0, 960, 540) << QPoint(1300, 0) << VeskUtils::BottomRight;
+        // A second screen right of the first: the cells are its own.
+        QTest::newRow("screen with an offset") << QRect(1920, 0, 1920, 1080) << QPoint(1920 + 1300, 200) << VeskUtils::TopRight;
+        QTest::newRow("left of an offset screen") << QRect(1920, 0, 1920, 1080) << QPoint(1300, 200) << VeskUtils::BottomRight;
     }
 
     void cells()
