@@ -68,16 +68,24 @@ void endProcess(QProcess &process)
         process.waitForFinished(5000);
     }
 }
+} // namespace
 
-QProcessEnvironment environmentFor(const QString &address)
+QString CounterService::programPath()
+{
+    return QStringLiteral(COUNTER_SERVICE_PATH);
+}
+
+QProcessEnvironment CounterService::environment(const QString &address)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!address.isEmpty()) {
         environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
     }
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     return environment;
 }
-} // namespace
 
 CounterService::~CounterService()
 {
@@ -87,8 +95,8 @@ CounterService::~CounterService()
 bool CounterService::start(const QDBusConnection &bus, const QString &address)
 {
     m_bus = bus;
-    m_process.setProcessEnvironment(environmentFor(address));
-    m_process.start(QStringLiteral(COUNTER_SERVICE_PATH), QStringList());
+    m_process.setProcessEnvironment(environment(address));
+    m_process.start(programPath(), QStringList());
     return m_process.waitForStarted(5000) && CounterBus::waitForName(bus, CounterBus::serviceName, true);
 }
 

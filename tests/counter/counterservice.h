@@ -35,6 +35,10 @@ public:
     // Ends it (SIGTERM, then SIGKILL) and waits until its name is gone.
     void stop();
     qint64 pid() const;
+    // The program, and the environment it gets: the test's, with the system
+    // bus at `address` (empty: unchanged) and, as under systemd, no display.
+    static QString programPath();
+    static QProcessEnvironment environment(const QString &address);
     // Resident memory of the service in KiB, from /proc.
     qint64 residentKiB() const;
     QString standardError();

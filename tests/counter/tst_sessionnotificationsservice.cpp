@@ -8,6 +8,7 @@
 #include <QDBusPendingCall>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -40,6 +41,8 @@ private Q_SLOTS:
     void wrongArguments_data();
     void wrongArguments();
     void floodFromManyConnections();
+    void failedStartEnds_data();
+    void failedStartEnds();
 
 private:
     // A round trip to the service, then the signals it sent before are
@@ -268,6 +271,39 @@ void TestSessionNotificationsService::floodFromManyConnections()
     const QStringList entries = readList(m_bus);
     QCOMPARE(entries.size(), users.size() * sessions.size());
     QVERIFY2(after - before < 2048, qPrintable(QStringLiteral("resident memory grew from %1 KiB to %2 KiB").arg(before).arg(after)));
+}
+
+// Without its object or its name on the system bus the service is of no use:
+// it ends at once with the reason, and a running instance keeps serving.
+void TestSessionNotificationsService::failedStartEnds_data()
+{
+    QTest::addColumn<QString>("busAddress");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("a second instance") << QString() << QStringLiteral("Failed to register service \"ru.morvelsys.SystemNotifications\"!");
+    QTest::newRow("no system bus") << QStringLiteral("unix:path=/nonexistent/system_bus_socket")
+                                   << QStringLiteral("Failed to register DBus object: path=\"/ru/morvelsys/SystemNotifications\", "
+                                                     "interface=\"ru.morvelsys.SystemNotifications\"!");
+}
+
+void TestSessionNotificationsService::failedStartEnds()
+{
+    QFETCH(QString, busAddress);
+    QFETCH(QString, message);
+
+    // A fatal end aborts; any core file lands in here, not in the build tree.
+    QTemporaryDir workDir;
+    QProcess second;
+    second.setWorkingDirectory(workDir.path());
+    second.setProcessEnvironment(CounterService::environment(busAddress));
+    second.start(CounterService::programPath(), QStringList());
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitStatus(), QProcess::CrashExit);
+    const QString error = QString::fromLocal8Bit(second.readAllStandardError());
+    QVERIFY2(error.contains(message), qPrintable(error));
+
+    QCOMPARE(callAdd(m_bus, {QStringList {"1000", "s1", "5", "2"}}).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(readList(m_bus), QStringList {"1000,s1,5,2"});
 }
 
 QTEST_GUILESS_MAIN(TestSessionNotificationsService)
