@@ -14,6 +14,13 @@ const QString login1Service = QStringLiteral("org.freedesktop.login1");
 const QString login1Path = QStringLiteral("/org/freedesktop/login1");
 const QString login1Manager = QStringLiteral("org.freedesktop.login1.Manager");
 constexpr int entrySize = 4;
+
+// Whether a caller running as `callerUid` may report `entry`: only for its
+// own user id, written as the plain decimal number; root for anyone.
+bool mayReport(uint callerUid, const QStringList &entry)
+{
+    return callerUid == 0 || entry.constFirst() == QString::number(callerUid);
+}
 } // namespace
 
 class VeskNotificationsCounterPrivate
@@ -43,6 +50,7 @@ void VeskNotificationsCounter::initDBus()
     if (!bus.registerService(interface)) {
         qFatal("Failed to register service \"%s\"!", interface.toLatin1().constData());
     }
+    // QtDBus connects bus signals by slot signature only.
     if (!bus.connect(login1Service, login1Path, login1Manager, QStringLiteral("SessionRemoved"), this, SLOT(onSessionRemoved(QString, QDBusObjectPath)))) {
         qFatal("Ошибка подключения к сигналу SessionRemoved!");
     }
@@ -51,11 +59,6 @@ void VeskNotificationsCounter::initDBus()
 QVariantList VeskNotificationsCounter::VeskNotificationsList() const
 {
     return d->entries;
-}
-
-bool VeskNotificationsCounter::mayReport(uint callerUid, const QStringList &entry)
-{
-    return callerUid == 0 || (!entry.isEmpty() && entry.constFirst() == QString::number(callerUid));
 }
 
 void VeskNotificationsCounter::AddVeskNotificationInfo(const QStringList &value)

@@ -32,10 +32,6 @@ public:
 
     QVariantList VeskNotificationsList() const;
 
-    // Whether a caller running as `callerUid` may report `entry`: only for
-    // its own user id, written as the decimal number; root for anyone.
-    static bool mayReport(uint callerUid, const QStringList &entry);
-
 public Q_SLOTS:
     // Adds or refreshes the entry of (value[0], value[1]). Anything but four
     // strings, and a bus caller's report for another user, is ignored; an
