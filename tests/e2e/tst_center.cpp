@@ -158,7 +158,6 @@ private Q_SLOTS:
         const QRect center = centerGeometry();
         QVERIFY(X11Tools::clickAt(center.center().x(), center.top() + firstCardOffset));
         QTest::qWait(300);
-        X11Tools::run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("/tmp/center-group.png")});
         QVERIFY(X11Tools::clickAt(clearButtonPoint().x(), clearButtonPoint().y()));
         for (uint id : qAsConst(group)) {
             QVERIFY2(client->waitForEvent(NotificationClient::closed(id, 2), 5000), qPrintable(client->events().join(QLatin1Char(','))));
