@@ -48,6 +48,9 @@ public:
     QPointer<NotificationProxyModel> model;
     QTextDocument *textDocument = nullptr;
     std::unique_ptr<PressData> pressData;
+    // The item the press record belongs to: a release on the same element
+    // of another card completes nothing.
+    QPersistentModelIndex pressIndex;
     std::unique_ptr<NotificationWidgetSelectContextData> selectContext;
     QSet<QPersistentModelIndex> expanded;
     QMetaObject::Connection currentChanged;
@@ -94,6 +97,7 @@ void NotificationListView::setModel(QAbstractItemModel *model)
     d->model = qobject_cast<NotificationProxyModel *>(model);
     d->expanded.clear();
     d->pressData.reset();
+    d->pressIndex = QPersistentModelIndex();
     d->selectContext.reset();
     if (QItemSelectionModel *selection = selectionModel()) {
         d->currentChanged = connect(selection, &QItemSelectionModel::currentChanged, this, &NotificationListView::onCurrentIndexChanged);
@@ -281,6 +285,10 @@ bool NotificationListView::viewportEvent(QEvent *event)
 void NotificationListView::mousePressEvent(QMouseEvent *event)
 {
     const QPoint pos = event->localPos().toPoint();
+    // Any press ends the one before: a record left from a press released
+    // elsewhere must not complete a later click.
+    d->pressData.reset();
+    d->pressIndex = QPersistentModelIndex();
     if (event->modifiers() == Qt::NoModifier) {
         if (event->button() == Qt::BackButton) {
             // Left to the window.
@@ -293,6 +301,7 @@ void NotificationListView::mousePressEvent(QMouseEvent *event)
             option.jobDetailsVisible = isJobDetailsExpanded(index);
             notificationOptionForIndex(option, index);
             d->pressData = PressData::genPressData(option, pos);
+            d->pressIndex = QPersistentModelIndex(index);
             event->setAccepted(bool(d->pressData));
             return;
         }
@@ -309,10 +318,12 @@ void NotificationListView::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     const std::unique_ptr<PressData> press = std::move(d->pressData);
+    const bool sameItem = d->pressIndex == index;
+    d->pressIndex = QPersistentModelIndex();
     NotificationWidgetStyleOption option(1);
     option.jobDetailsVisible = isJobDetailsExpanded(index);
     notificationOptionForIndex(option, index);
-    if (!PressData::checkOnRelease(*press, option, pos)) {
+    if (!sameItem || !PressData::checkOnRelease(*press, option, pos)) {
         QListView::mouseReleaseEvent(event);
         return;
     }
