@@ -14,6 +14,7 @@
 #include <QAbstractItemModelTester>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QTest>
@@ -59,6 +60,20 @@ public:
     ~ListFixture()
     {
         tester.reset();
+        // Jobs end as their application ends them; a killed job would wait
+        // for an answer that never comes.
+        for (const QString &job : qAsConst(jobs)) {
+            jobCall(job, QStringLiteral("terminate"), {QString()});
+        }
+        for (int row = 0; row < notifications->rowCount(); ++row) {
+            const QModelIndex index = notifications->index(row, 0);
+            if (index.data(N::TypeRole).toInt() == N::JobType) {
+                notifications->killJob(index);
+            }
+        }
+        if (!QTest::qWaitFor([this] { return notifications->activeJobsCount() == 0; }, 5000)) {
+            qWarning("Jobs left running after the test");
+        }
         for (int row = notifications->rowCount() - 1; row >= 0; --row) {
             notifications->close(notifications->index(row, 0));
         }
@@ -99,6 +114,33 @@ public:
         return notify(message);
     }
 
+    // Starts a file-transfer job the way a file manager does (killable and
+    // suspendable) and waits until the list shows it; its object path.
+    QString requestJob(const QString &application)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.kuiserver"), QStringLiteral("/JobViewServer"), QStringLiteral("org.kde.JobViewServer"), QStringLiteral("requestView"));
+        call << application << QStringLiteral("edit-copy") << 3;
+        const int rows = proxy->rowCount();
+        QDBusPendingReply<QDBusObjectPath> reply = QDBusConnection(QStringLiteral("list-client")).asyncCall(call);
+        if (!QTest::qWaitFor([&] { return reply.isFinished(); }, 5000) || reply.isError()) {
+            return {};
+        }
+        if (!QTest::qWaitFor([&] { return proxy->rowCount() > rows; }, 5000)) {
+            return {};
+        }
+        jobs << reply.value().path();
+        return jobs.last();
+    }
+
+    // Calls a method of a job's view (setTotalAmount, setProcessedAmount, ...).
+    void jobCall(const QString &job, const QString &method, const QVariantList &arguments)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kuiserver"), job, QStringLiteral("org.kde.JobViewV2"), method);
+        call.setArguments(arguments);
+        QDBusConnection(QStringLiteral("list-client")).asyncCall(call);
+    }
+
     // The list's row of a notification.
     QModelIndex rowOf(uint id) const
     {
@@ -129,6 +171,7 @@ public:
     std::unique_ptr<N> notifications;
     std::unique_ptr<NotificationProxyModel> proxy;
     std::unique_ptr<QAbstractItemModelTester> tester;
+    QStringList jobs;
     // Counts over the whole program: the server refuses a repeat of the
     // same notification within a second.
     static inline int serial = 0;

@@ -11,7 +11,13 @@
 
 #include <KDescendantsProxyModel>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QToolTip>
+#include <QVBoxLayout>
 
 using N = NotificationManager::Notifications;
 using Render = NotificationWidgetRender;
@@ -46,11 +52,17 @@ private:
 
     QModelIndex row() const { return list->rowOf(id); }
 
-    // Where an element of the card of the test's notification is, in viewport coordinates.
-    QPoint pointOf(const QString &element) const
+    // Where an element of the card of the test's notification (or, with
+    // "next:", of the card below it) is, in viewport coordinates.
+    QPoint pointOf(QString element) const
     {
+        QModelIndex index = row();
+        if (element.startsWith(QLatin1String("next:"))) {
+            element.remove(0, 5);
+            index = index.sibling(index.row() + 1, 0);
+        }
         NotificationWidgetStyleOption option(1);
-        view->notificationOptionForIndex(option, row());
+        view->notificationOptionForIndex(option, index);
         if (element == QLatin1String("close")) {
             return Render::visualCloseButtonRect(option).center();
         }
@@ -116,7 +128,7 @@ private Q_SLOTS:
         view = std::make_unique<NotificationListView>();
         view->setModel(list->proxy.get());
         view->setItemDelegate(new NotificationDelegate(view.get(), list->proxy.get()));
-        view->resize(420, 600);
+        view->resize(420, 800);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
 
@@ -156,38 +168,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("releaseOn");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("argument");
-        QTest::newRow("close button") << "close"
-                                      << "close"
-                                      << "closed"
-                                      << "";
-        QTest::newRow("card body") << "body"
-                                   << "body"
-                                   << "clicked"
-                                   << "";
-        QTest::newRow("second action") << "action1"
-                                       << "action1"
-                                       << "actionInvoked"
-                                       << "a1";
-        QTest::newRow("fifth action") << "action4"
-                                      << "action4"
-                                      << "actionInvoked"
-                                      << "a4";
-        QTest::newRow("link") << "link"
-                              << "link"
-                              << "linkActivated"
-                              << "https://example.org/";
-        QTest::newRow("close, released on the body") << "close"
-                                                     << "body"
-                                                     << ""
-                                                     << "";
-        QTest::newRow("action, released on another") << "action0"
-                                                     << "action1"
-                                                     << ""
-                                                     << "";
-        QTest::newRow("body, released on the close button") << "body"
-                                                            << "close"
-                                                            << ""
-                                                            << "";
+        auto add = [](const char *name, const char *pressOn, const char *releaseOn, const char *expected, const char *argument = "") {
+            QTest::newRow(name) << QString::fromLatin1(pressOn) << QString::fromLatin1(releaseOn) << QString::fromLatin1(expected)
+                                << QString::fromLatin1(argument);
+        };
+        add("close button", "close", "close", "closed");
+        add("card body", "body", "body", "clicked");
+        add("second action", "action1", "action1", "actionInvoked", "a1");
+        add("fifth action", "action4", "action4", "actionInvoked", "a4");
+        add("link", "link", "link", "linkActivated", "https://example.org/");
+        // A press completes nothing when released on another element.
+        add("close, released on the body", "close", "body", "");
+        add("action, released on another", "action0", "action1", "");
+        add("body, released on the close button", "body", "close", "");
+        add("close, released on the next card's close", "close", "next:close", "");
+        add("body, released on the next card's body", "body", "next:body", "");
     }
 
     void clicks()
@@ -216,6 +211,169 @@ private Q_SLOTS:
         }
     }
 
+    // A press released away from every card is forgotten: it does not
+    // complete a later release on the element it hit.
+    void pressReleasedElsewhereIsForgotten()
+    {
+        const QPoint empty(10, view->viewport()->height() - 2);
+        QVERIFY(!view->indexAt(empty).isValid());
+        const QPoint close = pointOf(QStringLiteral("close"));
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, close);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, empty);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, empty);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, close);
+        QCOMPARE(emitted(), QStringList());
+    }
+
+    void jobControlsAndDetails()
+    {
+        const QString job = list->requestJob(QStringLiteral("Copier"));
+        QVERIFY(!job.isEmpty());
+        list->jobCall(job, QStringLiteral("setTotalAmount"), {qulonglong(1000), QStringLiteral("bytes")});
+        list->jobCall(job, QStringLiteral("setProcessedAmount"), {qulonglong(100), QStringLiteral("bytes")});
+        auto jobRow = [this] {
+            for (int row = 0; row < list->proxy->rowCount(); ++row) {
+                const QModelIndex index = list->proxy->index(row, 0);
+                if (index.data(N::TypeRole).toInt() == N::JobType) {
+                    return index;
+                }
+            }
+            return QModelIndex();
+        };
+        auto optionOf = [this](const QModelIndex &index) {
+            NotificationWidgetStyleOption option(1);
+            option.jobDetailsVisible = view->isJobDetailsExpanded(index);
+            view->notificationOptionForIndex(option, index);
+            return option;
+        };
+        QTRY_VERIFY(jobRow().isValid() && optionOf(jobRow()).isJobDetailsButtonVisible());
+        const QModelIndex index = jobRow();
+
+        // The second job control of a running job pauses it: its code and
+        // the job's record.
+        NotificationWidgetStyleOption option = optionOf(index);
+        QCOMPARE(Render::getJobControlActionByNumber(option, 2), int(SuspendJobAction));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, Render::visualJobActionRect(option, 2).center());
+        QCOMPARE(emitted(), QStringList {QStringLiteral("jobControlActionInvoked")});
+        QVERIFY(jobSpy->at(0).at(0).value<Notification>().isJob());
+        QCOMPARE(jobSpy->at(0).at(1).toInt(), int(SuspendJobAction));
+
+        // The details toggle makes the row taller, and back.
+        const int collapsed = view->visualRect(index).height();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, Render::visualJobDetailsShowButtonRect(option).center());
+        QVERIFY(view->isJobDetailsExpanded(index));
+        QTRY_VERIFY(view->visualRect(index).height() > collapsed);
+        option = optionOf(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, Render::visualJobDetailsShowButtonRect(option).center());
+        QVERIFY(!view->isJobDetailsExpanded(index));
+        QTRY_COMPARE(view->visualRect(index).height(), collapsed);
+        QCOMPARE(jobSpy->count(), 1);
+    }
+
+    // The tooltip of an area of the card, or none.
+    void tooltips_data()
+    {
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QString>("expected");
+        const QString longSummary = QStringLiteral("A summary far too long to be shown whole on one line of a card in the list, so it is elided");
+        auto add = [](const char *name, const QString &summary, const char *area, const QString &expected) {
+            QTest::newRow(name) << summary << QString::fromLatin1(area) << expected;
+        };
+        const QString shortSummary = QStringLiteral("Short");
+        add("application icon", shortSummary, "icon", QStringLiteral("Mailer"));
+        add("elided title", longSummary, "title", longSummary);
+        add("whole title", shortSummary, "title", QString());
+        add("time", shortSummary, "time", QStringLiteral("<time>"));
+    }
+
+    void tooltips()
+    {
+        QFETCH(QString, summary);
+        QFETCH(QString, area);
+        QFETCH(QString, expected);
+        ListFixture::Message message;
+        message.application = QStringLiteral("Mailer");
+        message.summary = summary;
+        const uint tipped = list->notify(message);
+        QVERIFY(tipped);
+        const QModelIndex index = list->rowOf(tipped);
+        QTRY_VERIFY(view->visualRect(index).height() > 0);
+        NotificationWidgetStyleOption option(1);
+        view->notificationOptionForIndex(option, index);
+        const QRect rect = area == QLatin1String("icon") ? Render::visualAppIconRect(option)
+            : area == QLatin1String("title")             ? Render::visualTitleRect(option)
+                                                         : Render::visualTimeRect(option);
+        if (expected == QLatin1String("<time>")) {
+            expected = QLocale::system().toString(index.data(N::CreatedRole).toDateTime().toLocalTime(), QLocale::LongFormat);
+        }
+
+        QToolTip::hideText();
+        const bool shown = view->tooltipEvent(view->viewport()->mapToGlobal(rect.center()));
+        QCOMPARE(shown, !expected.isEmpty());
+        if (shown) {
+            QVERIFY2(QToolTip::text().contains(expected), qPrintable(QToolTip::text()));
+        }
+        QToolTip::hideText();
+    }
+
+    // Up on the first row and Down on the last move the focus out of the
+    // list and clear its selection; elsewhere they move through the list.
+    void arrowsLeaveTheListAtItsEnds_data()
+    {
+        QTest::addColumn<int>("startRow");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QString>("focusAfter");
+        QTest::addColumn<int>("currentAfter");
+        QTest::newRow("Up on the first row") << 0 << true << "before" << 0;
+        QTest::newRow("Down on the last row") << 1 << false << "after" << 1;
+        QTest::newRow("Down on the first row") << 0 << false << "list" << 1;
+        QTest::newRow("Up on the last row") << 1 << true << "list" << 0;
+    }
+
+    void arrowsLeaveTheListAtItsEnds()
+    {
+        QFETCH(int, startRow);
+        QFETCH(bool, up);
+        QFETCH(QString, focusAfter);
+        QFETCH(int, currentAfter);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *before = new QLineEdit(&window);
+        auto *after = new QLineEdit(&window);
+        layout->addWidget(before);
+        layout->addWidget(view.get());
+        layout->addWidget(after);
+        QWidget::setTabOrder(before, view.get());
+        QWidget::setTabOrder(view.get(), after);
+        // The list belongs to the test, not to the window.
+        const auto giveBack = qScopeGuard([this] { view->setParent(nullptr); });
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        view->setCurrentIndex(list->proxy->index(startRow, 0));
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        // Focus selects the current row.
+        QVERIFY(view->selectionModel()->isSelected(view->currentIndex()));
+
+        QTest::keyClick(view.get(), up ? Qt::Key_Up : Qt::Key_Down);
+        QWidget *expectedFocus = view.get();
+        if (focusAfter == QLatin1String("before")) {
+            expectedFocus = before;
+        } else if (focusAfter == QLatin1String("after")) {
+            expectedFocus = after;
+        }
+        QTRY_COMPARE(QApplication::focusWidget(), expectedFocus);
+        QCOMPARE(view->currentIndex().row(), currentAfter);
+        if (expectedFocus != view.get()) {
+            QTRY_VERIFY(!view->selectionModel()->hasSelection());
+        } else {
+            QVERIFY(view->selectionModel()->isSelected(view->currentIndex()));
+        }
+    }
+
     void pointerOverLinkShowsHand()
     {
         QTest::mouseMove(view->viewport(), pointOf(QStringLiteral("link")));
@@ -224,47 +382,39 @@ private Q_SLOTS:
         QTRY_VERIFY(view->viewport()->cursor().shape() != Qt::PointingHandCursor);
     }
 
-    // Keys on the current card. "Alt+Down" and "Alt+Up" move the highlight
-    // over the action buttons; the expected signal comes from the last key.
+    // Keys on the current card, in QKeySequence notation ("Enter" is the
+    // keypad's). Alt+Down and Alt+Up move the highlight over the action
+    // buttons; Return then invokes the highlighted action.
     void keys_data()
     {
-        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("keys");
         QTest::addColumn<int>("highlighted");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("argument");
-        QTest::newRow("Return clicks") << QStringList {QStringLiteral("Return")} << -1 << "clicked"
-                                       << "";
-        QTest::newRow("keypad Enter clicks") << QStringList {QStringLiteral("Enter")} << -1 << "clicked"
-                                             << "";
-        QTest::newRow("Space clicks") << QStringList {QStringLiteral("Space")} << -1 << "clicked"
-                                      << "";
-        QTest::newRow("Delete closes") << QStringList {QStringLiteral("Delete")} << -1 << "closed"
-                                       << "";
-        QTest::newRow("Alt+Down, Return") << QStringList {QStringLiteral("Alt+Down"), QStringLiteral("Alt+Down"), QStringLiteral("Return")} << 1
-                                          << "actionInvoked"
-                                          << "a1";
-        QStringList sevenDown;
-        for (int i = 0; i < 7; ++i) {
-            sevenDown << QStringLiteral("Alt+Down");
-        }
-        QTest::newRow("Alt+Down stops at the shown maximum") << sevenDown + QStringList {QStringLiteral("Return")} << 4 << "actionInvoked"
-                                                             << "a4";
-        QTest::newRow("Alt+Up starts at the last shown") << QStringList {QStringLiteral("Alt+Up")} << 4 << ""
-                                                         << "";
-        QTest::newRow("Alt+Up stops at the first") << QStringList {QStringLiteral("Alt+Down"), QStringLiteral("Alt+Up"), QStringLiteral("Alt+Up")} << 0 << ""
-                                                   << "";
+        auto add = [](const char *name, const QString &keys, int highlighted, const char *expected, const char *argument = "") {
+            QTest::newRow(name) << keys << highlighted << QString::fromLatin1(expected) << QString::fromLatin1(argument);
+        };
+        add("Return clicks", QStringLiteral("Return"), -1, "clicked");
+        add("keypad Enter clicks", QStringLiteral("Enter"), -1, "clicked");
+        add("Space clicks", QStringLiteral("Space"), -1, "clicked");
+        add("Delete closes", QStringLiteral("Delete"), -1, "closed");
+        add("Alt+Down, Return", QStringLiteral("Alt+Down Alt+Down Return"), 1, "actionInvoked", "a1");
+        const QString sevenDown = QStringLiteral("Alt+Down ").repeated(7);
+        add("Alt+Down stops at the shown maximum", sevenDown + QStringLiteral("Return"), 4, "actionInvoked", "a4");
+        add("Alt+Up starts at the last shown", QStringLiteral("Alt+Up"), 4, "");
+        add("Alt+Up stops at the first", QStringLiteral("Alt+Down Alt+Up Alt+Up"), 0, "");
     }
 
     void keys()
     {
-        QFETCH(QStringList, keys);
+        QFETCH(QString, keys);
         QFETCH(int, highlighted);
         QFETCH(QString, expected);
         QFETCH(QString, argument);
         QCOMPARE(Render::getActionsMaxCount(), 5);
         view->setFocus();
         view->setCurrentIndex(row());
-        for (const QString &key : keys) {
+        for (const QString &key : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const QKeySequence sequence(key);
             QTest::keyClick(view.get(),
                             Qt::Key(sequence[0] & ~Qt::KeyboardModifierMask),
