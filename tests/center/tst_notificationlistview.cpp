@@ -211,6 +211,24 @@ private Q_SLOTS:
         }
     }
 
+    // Below a section header the card starts lower, and so do its elements.
+    void cardBelowSectionHeader()
+    {
+        QVERIFY(list->notify(QStringLiteral("Alarm"), true));
+        QCOMPARE(row().row(), 1);
+        auto *delegate = qobject_cast<NotificationDelegate *>(view->itemDelegate());
+        QTRY_COMPARE(view->notificationWidgetVisualRect(row()).top(), view->visualRect(row()).top() + delegate->sortSectionNameLabelHeight());
+        QTRY_COMPARE(view->visualRect(row()).height(), view->notificationWidgetVisualRect(row()).height() + delegate->sortSectionNameLabelHeight());
+
+        const QPoint close = pointOf(QStringLiteral("close"));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, close);
+        QCOMPARE(emitted(), QStringList {QStringLiteral("closed")});
+        verifyRecord(recordOf(*closedSpy), true);
+        // The header itself is no part of the card.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(row()).topLeft() + QPoint(20, 5));
+        QCOMPARE(emitted(), QStringList {QStringLiteral("closed")});
+    }
+
     // A press released away from every card is forgotten: it does not
     // complete a later release on the element it hit.
     void pressReleasedElsewhereIsForgotten()
