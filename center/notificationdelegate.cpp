@@ -153,8 +153,15 @@ public:
         connect(proxy, &QAbstractItemModel::modelAboutToBeReset, q, &NotificationDelegate::onModelAboutToBeReset);
         connect(proxy, &QAbstractItemModel::modelReset, q, &NotificationDelegate::onModelReset);
         connect(proxy, &QAbstractItemModel::layoutChanged, q, &NotificationDelegate::onLayoutChanged);
-        if (NotificationSortFilterProxyModel *sort = proxy->sortFilterModel()) {
-            connect(sort, &NotificationSortFilterProxyModel::sortModeChanged, q, &NotificationDelegate::onSortModeChanged);
+        connectToSortModel();
+        // A new notification model comes with a new sort model.
+        connect(proxy, &QAbstractProxyModel::sourceModelChanged, q, [this] { connectToSortModel(); });
+    }
+
+    void connectToSortModel()
+    {
+        if (NotificationSortFilterProxyModel *sort = model ? model->sortFilterModel() : nullptr) {
+            connect(sort, &NotificationSortFilterProxyModel::sortModeChanged, q, &NotificationDelegate::onSortModeChanged, Qt::UniqueConnection);
         }
     }
 

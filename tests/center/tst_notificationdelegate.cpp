@@ -285,6 +285,19 @@ private Q_SLOTS:
         QCOMPARE(rebuiltSections(), sectionsAfter);
     }
 
+    // Without critical notifications first, they belong to their day.
+    void sortModeChangeRecomputesSections()
+    {
+        list->notify(QStringLiteral("Mail"));
+        list->notify(QStringLiteral("Alarm"), true);
+        QCOMPARE(sections(), QStringLiteral("0@0 1@1"));
+        list->proxy->sortFilterModel()->setShowCriticalNotificationsOnFirst(false);
+        QCOMPARE(sections(), QStringLiteral("0@0"));
+        QVERIFY(!delegate->sectionRect(QRect(0, 0, width, 300), list->proxy->index(1, 0)).isValid());
+        list->proxy->sortFilterModel()->setShowCriticalNotificationsOnFirst(true);
+        QCOMPARE(sections(), QStringLiteral("0@0 1@1"));
+    }
+
     void crossingMidnightRecomputesSections()
     {
         list->notify(QStringLiteral("Mail"));
