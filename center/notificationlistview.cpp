@@ -17,7 +17,6 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QScrollBar>
 #include <QSet>
 #include <QTextDocument>
 #include <QTimer>
