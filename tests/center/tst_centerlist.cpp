@@ -5,6 +5,8 @@
 
 #include <notification.h>
 #include <notificationproxymodel.h>
+#include <notificationwidgetrender.h>
+#include <notificationwidgetstyleoption.h>
 #include <settings.h>
 #include <veskutils.h>
 
@@ -14,7 +16,9 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
+#include <QDBusPendingReply>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -49,6 +53,18 @@ int proxyRow(const QAbstractItemModel *proxy, const QString &text)
     return -1;
 }
 } // namespace
+
+// Notes the requests a job's view sends to its application.
+class JobRequests : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList names;
+public Q_SLOTS:
+    void suspendRequested() { names.append(QStringLiteral("suspendRequested")); }
+    void resumeRequested() { names.append(QStringLiteral("resumeRequested")); }
+    void cancelRequested() { names.append(QStringLiteral("cancelRequested")); }
+};
 
 // The center's list as the window drives it: the header and clear button,
 // application groups, clearing, and the window's size and place. One window
@@ -209,6 +225,85 @@ private Q_SLOTS:
         QCOMPARE(m_window->width(), qMax(expectedWidth, m_window->minimumSizeHint().width()));
         QCOMPARE(m_window->height(), avail.height());
         QTRY_COMPARE_WITH_TIMEOUT(m_window->frameGeometry().topRight(), avail.topRight(), 2000);
+    }
+
+    // The pause, resume and cancel buttons of a job's card reach the job's
+    // view on the bus, where its application listens.
+    void jobControlsReachTheJob()
+    {
+        QDBusConnection app = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("job-application"));
+        QVERIFY(app.isConnected());
+        QDBusMessage request = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.kuiserver"), QStringLiteral("/JobViewServer"), QStringLiteral("org.kde.JobViewServer"), QStringLiteral("requestView"));
+        request << QStringLiteral("Copier") << QStringLiteral("edit-copy") << 3;
+        QDBusPendingReply<QDBusObjectPath> reply = app.asyncCall(request);
+        QTRY_VERIFY_WITH_TIMEOUT(reply.isFinished(), 5000);
+        QVERIFY2(!reply.isError(), qPrintable(reply.error().message()));
+        const QString job = reply.value().path();
+        JobRequests requests;
+        const QString jobView = QStringLiteral("org.kde.JobViewV2");
+        QVERIFY(app.connect(QString(), job, jobView, QStringLiteral("suspendRequested"), &requests, SLOT(suspendRequested())));
+        QVERIFY(app.connect(QString(), job, jobView, QStringLiteral("resumeRequested"), &requests, SLOT(resumeRequested())));
+        QVERIFY(app.connect(QString(), job, jobView, QStringLiteral("cancelRequested"), &requests, SLOT(cancelRequested())));
+        const auto jobCall = [&app, &job](const QString &method, const QVariantList &arguments) {
+            QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kuiserver"), job, QStringLiteral("org.kde.JobViewV2"), method);
+            call.setArguments(arguments);
+            app.asyncCall(call);
+        };
+        jobCall(QStringLiteral("setInfoMessage"), {QStringLiteral("Copying")});
+        jobCall(QStringLiteral("setPercent"), {uint(30)});
+
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        auto *list = m_window->findChild<NotificationListView *>(QStringLiteral("listViewNotifications"));
+        const auto jobRow = [this] {
+            for (int row = 0; row < m_proxy->rowCount(); ++row) {
+                if (m_proxy->index(row, 0).data(Notifications::TypeRole).toInt() == Notifications::JobType) {
+                    return m_proxy->index(row, 0);
+                }
+            }
+            return QModelIndex();
+        };
+        // Where the job's button that does `action` is; a null point while the card shows none.
+        const auto jobControl = [&](int action) {
+            const QModelIndex index = jobRow();
+            if (!index.isValid()) {
+                return QPoint();
+            }
+            NotificationWidgetStyleOption option(1);
+            list->notificationOptionForIndex(option, index);
+            for (int number = 1; number <= 3; ++number) {
+                if (NotificationWidgetRender::getJobControlActionByNumber(option, number) == action) {
+                    return NotificationWidgetRender::visualJobActionRect(option, number).center();
+                }
+            }
+            return QPoint();
+        };
+        const auto clickJobControl = [&](int action) {
+            if (!QTest::qWaitFor([&] { return !jobControl(action).isNull(); }, 5000)) {
+                return false;
+            }
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, jobControl(action));
+            return true;
+        };
+
+        QVERIFY(clickJobControl(SuspendJobAction));
+        QTRY_VERIFY_WITH_TIMEOUT(!requests.names.isEmpty(), 5000);
+        QTest::qWait(300);
+        QCOMPARE(requests.names.join(QLatin1Char(',')), QStringLiteral("suspendRequested"));
+        // The application pauses; the card then offers to resume.
+        jobCall(QStringLiteral("setSuspended"), {true});
+        QVERIFY(clickJobControl(ResumeJobAction));
+        QTRY_COMPARE_WITH_TIMEOUT(requests.names.size(), 2, 5000);
+        QCOMPARE(requests.names.last(), QStringLiteral("resumeRequested"));
+        jobCall(QStringLiteral("setSuspended"), {false});
+        QVERIFY(clickJobControl(KillJobAction));
+        QTRY_COMPARE_WITH_TIMEOUT(requests.names.size(), 3, 5000);
+        QCOMPARE(requests.names.last(), QStringLiteral("cancelRequested"));
+
+        jobCall(QStringLiteral("terminate"), {QString()});
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->notificationsModel()->activeJobsCount(), 0, 5000);
+        QDBusConnection::disconnectFromBus(QStringLiteral("job-application"));
     }
 
     void pointByCornerAndSize_data()
