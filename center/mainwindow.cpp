@@ -405,6 +405,11 @@ void MainWindow::sendPostUpdateNotificationCount()
 void MainWindow::updateNotificationCount()
 {
     m_countUpdatePosted = false;
+    // An open group whose rows all went (closed by their sender, expired,
+    // or dissolved) leaves the list on every notification.
+    if (isGroupOpened() && !m_notificationsProxyModel->currentGroup().isValid()) {
+        showAllNotifications();
+    }
     if (allNotificationsCount() < 1) {
         ui->stackedWidgetNotifications->setCurrentIndex(1);
         if (isVisible()) {

@@ -20,7 +20,9 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -304,6 +306,93 @@ private Q_SLOTS:
         jobCall(QStringLiteral("terminate"), {QString()});
         QTRY_COMPARE_WITH_TIMEOUT(m_window->notificationsModel()->activeJobsCount(), 0, 5000);
         QDBusConnection::disconnectFromBus(QStringLiteral("job-application"));
+    }
+
+    // Rows of an open group that go away from elsewhere (their sender
+    // closes them) leave the window on the full list, with nothing stale.
+    void openGroupRemovedFromElsewhere()
+    {
+        sendGroup(QStringLiteral("Grouped"), 6);
+        notify(QStringLiteral("Single"), QStringLiteral("Stays"));
+        QTRY_VERIFY_WITH_TIMEOUT(proxyRow(m_proxy, QStringLiteral("Stays")) >= 0, 5000);
+        m_window->show();
+        openGroup(QStringLiteral("Grouped"));
+        Notifications *model = m_window->notificationsModel();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            const auto close = [](uint id) {
+                QDBusMessage call = QDBusMessage::createMethodCall(
+                    notificationsName, QStringLiteral("/org/freedesktop/Notifications"), notificationsName, QStringLiteral("CloseNotification"));
+                call << id;
+                QDBusConnection::sessionBus().asyncCall(call);
+            };
+            if (index.data(Notifications::IsGroupRole).toBool()) {
+                for (int child = 0; child < model->rowCount(index); ++child) {
+                    close(model->index(child, 0, index).data(Notifications::IdRole).toUInt());
+                }
+            } else if (index.data(Notifications::ApplicationNameRole).toString() == QStringLiteral("Grouped")) {
+                close(index.data(Notifications::IdRole).toUInt());
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->allNotificationsCount(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->isGroupOpened(), 2000);
+        QCOMPARE(m_proxy->rowCount(), 1);
+        QVERIFY(m_title->isHidden());
+        QCOMPARE(m_clear->text(), QStringLiteral("Clear all"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_clear->count(), 1, 2000);
+    }
+
+    // "Clear all" in the middle of a flood closes what was there; what
+    // arrives afterwards is listed and counted, and the program keeps answering.
+    void clearAllDuringAFlood()
+    {
+        m_window->show();
+        const int flood = 3000;
+        for (int i = 0; i < flood; ++i) {
+            notify(QStringLiteral("Flood %1").arg(i % 20), QStringLiteral("Flood %1").arg(i));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->allNotificationsCount() > 200, 10000);
+        m_clear->click();
+        // The store settles once the flood has been taken in.
+        QElapsedTimer settling;
+        settling.start();
+        for (int last = -1; last != m_window->allNotificationsCount() && settling.elapsed() < 30000;) {
+            last = m_window->allNotificationsCount();
+            QTest::qWait(500);
+        }
+        QVERIFY(m_window->allNotificationsCount() < flood);
+        QTRY_COMPARE_WITH_TIMEOUT(m_clear->count(), m_window->allNotificationsCount(), 5000);
+        for (int row = 0; row < m_proxy->rowCount(); ++row) {
+            QVERIFY(m_proxy->index(row, 0).data(Notifications::IdRole).isValid());
+        }
+        QDBusMessage information = QDBusMessage::createMethodCall(
+            notificationsName, QStringLiteral("/org/freedesktop/Notifications"), notificationsName, QStringLiteral("GetServerInformation"));
+        QDBusPendingCall answer = QDBusConnection::sessionBus().asyncCall(information);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.isFinished(), 5000);
+        QVERIFY(!answer.isError());
+    }
+
+    // A theme file rewritten many times a second: the window follows it to
+    // its last state and stays responsive.
+    void themeRewrittenInABurst()
+    {
+        const QString themeFile = VeskUtils::themeFileName();
+        QVERIFY(QDir().mkpath(QFileInfo(themeFile).absolutePath()));
+        const QByteArray bright = "[Variables]\nTaskbarColor=#f5f5f5\n";
+        const QByteArray dark = "[Variables]\nTaskbarColor=#2d2d2d\n";
+        for (int i = 0; i < 100; ++i) {
+            QFile file(themeFile);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(i % 2 ? dark : bright);
+            file.close();
+            QTest::qWait(10);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->styleSheet().contains(Settings::instance()->colorTheme().backgroundColor()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Settings::instance()->colorTheme().backgroundColor() != QStringLiteral("#f5f5f5"), 5000);
+        const QString darkBackground = Settings::instance()->colorTheme().backgroundColor();
+        QTest::qWait(300);
+        QVERIFY2(m_window->styleSheet().contains(QStringLiteral("background-color: %1").arg(darkBackground)), qPrintable(darkBackground));
+        QFile::remove(themeFile);
     }
 
     void pointByCornerAndSize_data()
