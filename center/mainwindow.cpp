@@ -2,10 +2,12 @@
 
 #include "iconloader.h"
 #include "notificationcounters.h"
+#include "notificationcountreporter.h"
 #include "notificationdelegate.h"
 #include "notificationlistview.h"
 #include "trayiconchoice.h"
 #include "ui_mainwindow.h"
+#include "vesknotificationsadaptor.h"
 #include <notificationblocker.h>
 #include <notificationpopupscheduler.h>
 
@@ -34,6 +36,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDBusConnection>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -236,6 +239,36 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     // The title names an open group; with the full list there is none.
     ui->labelNotificationsTitle->clear();
     ui->labelNotificationsTitle->hide();
+
+    initDBus();
+}
+
+void MainWindow::initDBus()
+{
+    const QString path = QStringLiteral("/ru/morvelsys/vesk/Notifications");
+    auto *adaptor = new VeskNotificationsAdaptor(this);
+    const QString interface = QString::fromLatin1(adaptor->metaObject()->classInfo(adaptor->metaObject()->indexOfClassInfo("D-Bus Interface")).value());
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.registerObject(path, interface, this, QDBusConnection::ExportAdaptors)) {
+        qFatal("Failed to register DBus object: path=\"%s\", interface=\"%s\"!", path.toLatin1().constData(), interface.toLatin1().constData());
+    }
+    if (!bus.registerService(interface)) {
+        qFatal("Failed to register service \"%s\"!", interface.toLatin1().constData());
+    }
+    m_countReporter = new NotificationCountReporter(this);
+    connect(this, &MainWindow::allUnreadNotificationsCountChanged, this, &MainWindow::onNotificationsCountChanged);
+    connect(this, &MainWindow::allStoredNotificationsCountChanged, this, &MainWindow::onNotificationsCountChanged);
+    sendVeskNotificationCount();
+}
+
+void MainWindow::onNotificationsCountChanged()
+{
+    sendVeskNotificationCount();
+}
+
+void MainWindow::sendVeskNotificationCount()
+{
+    m_countReporter->report(allNotificationsCount(), m_allUnreadNotificationsCount);
 }
 
 MainWindow::~MainWindow()

@@ -12,6 +12,7 @@ class DBusServerThread;
 class DoNotDisturbMode;
 class NotificationBlocker;
 class NotificationCounters;
+class NotificationCountReporter;
 class QAction;
 class NotificationPopupScheduler;
 class DoNotDisturbModeEnableDialog;
@@ -70,8 +71,8 @@ public:
 
     // Whether the list shows the children of one group (the back button is shown).
     bool isGroupOpened() const;
-    // How many pop-ups fit on the primary screen.
-    int GetMaxPopupCountOnPrimaryScreen() const;
+    // How many pop-ups fit on the primary screen (asked over D-Bus).
+    Q_INVOKABLE int GetMaxPopupCountOnPrimaryScreen() const;
     // Walks `index` down the chain of proxy models until it belongs to
     // `model`; invalid when the chain does not lead there.
     static QModelIndex mapToModel(const QModelIndex &index, const QAbstractItemModel *model);
@@ -134,6 +135,8 @@ public Q_SLOTS:
     void showAllNotifications();
     // Closes every notification of the list, or of the open group.
     void clearNotifications();
+    // Reports the counts to the system-wide list of sessions.
+    void onNotificationsCountChanged();
 
 protected:
     bool event(QEvent *event) override;
@@ -144,6 +147,10 @@ protected:
     bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
 
 private:
+    // Puts the center on the session bus as "ru.morvelsys.vesk.Notifications"
+    // and sends the first count report.
+    void initDBus();
+    void sendVeskNotificationCount();
     // Folds the model's count signals into one update per event-loop pass.
     void sendPostUpdateNotificationCount();
     void updateNotificationCount();
@@ -186,6 +193,7 @@ private:
     NotificationBlocker *m_notificationBlocker = nullptr;
     NotificationPopupScheduler *m_popupScheduler = nullptr;
     NotificationCounters *m_counters = nullptr;
+    NotificationCountReporter *m_countReporter = nullptr;
     QAction *m_doNotDisturbAction = nullptr;
     bool m_unreadSignalPosted = false;
     bool m_storedSignalPosted = false;
