@@ -111,6 +111,7 @@ void TestSessionNotificationsService::listChanges_data()
     QTest::newRow("an empty session id is a key") << QStringList {"add 1000,,5,2", "end s1"} << QStringList {"1000,,5,2"} << 1;
     QTest::newRow("an empty session id ends by an empty id") << QStringList {"add 1000,,5,2", "add 1000,s1,1,0", "end "} << QStringList {"1000,s1,1,0"} << 3;
     QTest::newRow("four empty strings are an entry") << QStringList {"add ,,,"} << QStringList {",,,"} << 1;
+    QTest::newRow("counts that are not numbers are kept as sent") << QStringList {"add 1000,s1,many,-1"} << QStringList {"1000,s1,many,-1"} << 1;
 }
 
 void TestSessionNotificationsService::listChanges()
