@@ -63,14 +63,24 @@ int main(int argc, char **argv)
         bus.call(jobCall(path, QStringLiteral("setDescriptionField"), {1u, QStringLiteral("Destination"), parser.value(QStringLiteral("destination"))}));
     }
     int percent = parser.value(QStringLiteral("percent")).toInt();
-    for (const QString &unit : {QStringLiteral("files"), QStringLiteral("bytes")}) {
+    const QStringList units = {QStringLiteral("files"), QStringLiteral("bytes")};
+    for (const QString &unit : units) {
         const qulonglong total = parser.value(unit).toULongLong();
         if (total != 0) {
             bus.call(jobCall(path, QStringLiteral("setTotalAmount"), {total, unit}));
-            bus.call(jobCall(path, QStringLiteral("setProcessedAmount"), {total * qulonglong(percent) / 100, unit}));
         }
     }
-    bus.call(jobCall(path, QStringLiteral("setPercent"), {uint(percent)}));
+    // The processed amounts follow the percentage.
+    const auto report = [&](QDBus::CallMode mode) {
+        for (const QString &unit : units) {
+            const qulonglong total = parser.value(unit).toULongLong();
+            if (total != 0) {
+                bus.call(jobCall(path, QStringLiteral("setProcessedAmount"), {total * qulonglong(percent) / 100, unit}), mode);
+            }
+        }
+        bus.call(jobCall(path, QStringLiteral("setPercent"), {uint(percent)}), mode);
+    };
+    report(QDBus::Block);
 
     int steps = parser.value(QStringLiteral("steps")).toInt();
     QTimer progress;
@@ -80,7 +90,7 @@ int main(int argc, char **argv)
             return;
         }
         percent = qMin(100, percent + 1);
-        bus.call(jobCall(path, QStringLiteral("setPercent"), {uint(percent)}), QDBus::NoBlock);
+        report(QDBus::NoBlock);
     });
     progress.start(parser.value(QStringLiteral("interval")).toInt());
 
