@@ -159,7 +159,8 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     connect(m_notificationsModel, &QAbstractItemModel::rowsInserted, m_counters, &NotificationCounters::onRowsInserted);
     connect(m_notificationsModel, &QAbstractItemModel::rowsAboutToBeRemoved, m_counters, &NotificationCounters::onRowsAboutToBeRemoved);
     connect(m_notificationsModel, &QAbstractItemModel::dataChanged, m_counters, &NotificationCounters::onDataChanged);
-    connect(m_notificationsProxyModel, &QAbstractItemModel::dataChanged, m_counters, &NotificationCounters::onDataChanged);
+    // The proxy's rows are not the notification model's: its changes (a
+    // group that grew) are counted where the rows arrive, in the model.
     connect(m_counters, &NotificationCounters::unreadChanged, this, &MainWindow::updateTrayIcon);
     updateNotificationCount();
 
@@ -195,8 +196,14 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     // an on-screen message.
     m_notificationBlocker = new NotificationBlocker(this);
     updateNotificationBlockersSettings();
-    connect(m_notificationBlocker, &NotificationBlocker::fullScreenChanged, this, &MainWindow::holdDoNotDisturbForBlocker);
-    connect(m_notificationBlocker, &NotificationBlocker::screenSharingChanged, this, &MainWindow::holdDoNotDisturbForBlocker);
+    connect(m_notificationBlocker, &NotificationBlocker::fullScreenChanged, this, [this](bool active) {
+        m_fullScreenBlocks = active;
+        holdDoNotDisturbForBlocker();
+    });
+    connect(m_notificationBlocker, &NotificationBlocker::screenSharingChanged, this, [this](bool active) {
+        m_screenShareBlocks = active;
+        holdDoNotDisturbForBlocker();
+    });
 
     // The pop-ups keep a notification model of their own.
     m_popupScheduler = new NotificationPopupScheduler(this);
@@ -274,7 +281,9 @@ void MainWindow::sendVeskNotificationCount()
 MainWindow::~MainWindow()
 {
     // What a blocker holds ends with the program, not in the stored settings.
-    holdDoNotDisturbForBlocker(false);
+    m_fullScreenBlocks = false;
+    m_screenShareBlocks = false;
+    holdDoNotDisturbForBlocker();
     // The dialog is a top-level window of its own.
     delete m_doNotDisturbModeEnableDialog;
     // Pop-ups stop before the server they show notifications of.
@@ -380,7 +389,7 @@ void MainWindow::updateTrayIcon()
     if (!m_trayIcon) {
         return;
     }
-    const int total = m_counters->updateUnread();
+    const int total = m_counters->unreadCount();
     if (total != m_allUnreadNotificationsCount) {
         m_allUnreadNotificationsCount = total;
         if (!m_unreadSignalPosted) {
@@ -389,7 +398,16 @@ void MainWindow::updateTrayIcon()
         }
     }
     const int alert = Settings::instance()->notify()->ignoreAlertSystemTrayIcon() ? 0 : total;
-    m_trayIcon->setIcon(TrayIconChoice::icon(m_doNotDisturbMode->isEnabled(), alert));
+    setTrayIconPicture(TrayIconChoice::icon(m_doNotDisturbMode->isEnabled(), alert));
+}
+
+void MainWindow::setTrayIconPicture(const QIcon &icon)
+{
+    // Bursts of notifications ask for the same picture many times over;
+    // the tray repaints only for a new one.
+    if (m_trayIcon->icon().cacheKey() != icon.cacheKey()) {
+        m_trayIcon->setIcon(icon);
+    }
 }
 
 void MainWindow::updateTrayIconVisible()
@@ -406,7 +424,7 @@ void MainWindow::updateDisturbModeActionText()
     const bool enabled = m_doNotDisturbMode->isEnabled();
     m_doNotDisturbAction->setText(enabled ? i18n("&Disable do not disturb mode") : i18n("&Enable do not disturb mode..."));
     if (m_trayIcon) {
-        m_trayIcon->setIcon(TrayIconChoice::icon(enabled, m_allUnreadNotificationsCount));
+        setTrayIconPicture(TrayIconChoice::icon(enabled, m_allUnreadNotificationsCount));
     }
 }
 
@@ -559,9 +577,10 @@ void MainWindow::moveResize()
     }
     // The buttons sit on the side of the screen the tray is on. Our own
     // tray icon tells where the tray is when the panel has placed it.
-    const QRect trayGeometry = m_trayIcon ? m_trayIcon->geometry() : QRect();
+    const QRect trayGeometry = m_trayIcon && m_trayIcon->isVisible() ? m_trayIcon->geometry() : QRect();
+    const bool trayPlaced = trayGeometry.isValid() && trayGeometry.width() > 1 && primary->geometry().intersects(trayGeometry);
     const VeskUtils::TrayIconPosition position =
-        trayGeometry.isValid() ? VeskUtils::trayIconPosition(primary->geometry(), trayGeometry.center()) : VeskUtils::trayIconPosition(avail);
+        trayPlaced ? VeskUtils::trayIconPosition(primary->geometry(), trayGeometry.center()) : VeskUtils::trayIconPosition(avail);
     const bool buttonsOnTop = position == VeskUtils::TopLeft || position == VeskUtils::Top || position == VeskUtils::TopRight;
     QBoxLayout *layout = ui->verticalLayoutCentral;
     const int wanted = buttonsOnTop ? 0 : layout->count() - 1;
@@ -679,8 +698,16 @@ void MainWindow::closeGroupNotify(const QModelIndex &index)
             qWarning("Failed to find model index for this item");
             return;
         }
+        // Closing a finished job removes its row at once, and a group of
+        // two may dissolve meanwhile: the children are taken first.
+        QList<QPersistentModelIndex> children;
         for (int row = categoryModel->rowCount(group) - 1; row >= 0; --row) {
-            closeGroupNotify(categoryModel->index(row, 0, group));
+            children.append(QPersistentModelIndex(categoryModel->index(row, 0, group)));
+        }
+        for (const QPersistentModelIndex &child : qAsConst(children)) {
+            if (child.isValid()) {
+                closeGroupNotify(child);
+            }
         }
         return;
     }
@@ -868,15 +895,20 @@ NotificationBlocker *MainWindow::notificationBlocker() const
 
 void MainWindow::updateNotificationBlockersSettings()
 {
+    if (!m_notificationBlocker) {
+        return;
+    }
     const VeskNotifications::Settings *settings = Settings::instance()->notify();
     m_notificationBlocker->setEnabledFullScreenBlocker(settings->doNotDistrubOnFullScreenMode());
     m_notificationBlocker->setEnabledScreenShareBlocker(settings->doNotDistrubOnScreenShare());
 }
 
-void MainWindow::holdDoNotDisturbForBlocker(bool active)
+void MainWindow::holdDoNotDisturbForBlocker()
 {
     // A blocker gives back only what it took: do-not-disturb that was on
-    // before the full-screen window or the screen share stays on after it.
+    // before the full-screen window or the screen share stays on after it,
+    // and it stays on while either condition lasts.
+    const bool active = m_fullScreenBlocks || m_screenShareBlocks;
     if (active) {
         if (!m_blockerHoldsDoNotDisturb && !m_doNotDisturbMode->isEnabled()) {
             setDoNotDisturbPermanent(true);

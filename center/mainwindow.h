@@ -154,6 +154,7 @@ private:
     // Folds the model's count signals into one update per event-loop pass.
     void sendPostUpdateNotificationCount();
     void updateNotificationCount();
+    void setTrayIconPicture(const QIcon &icon);
     // The header's title and the clear button's caption and count.
     void updateNotificationsInfo();
     // Full height of the primary screen at its top-right corner, the buttons
@@ -175,7 +176,7 @@ private:
     // Switches do-not-disturb on as the accepted dialog says and remembers the choice.
     void applyDoNotDisturbModeEnableDialog(const DoNotDisturbModeEnableDialog *dialog);
     // Holds do-not-disturb on while a blocker's condition lasts.
-    void holdDoNotDisturbForBlocker(bool active);
+    void holdDoNotDisturbForBlocker();
 
     Ui_MainWindow *ui = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
@@ -200,6 +201,8 @@ private:
     bool m_countUpdatePosted = false;
     // Whether a blocker switched do-not-disturb on and holds it.
     bool m_blockerHoldsDoNotDisturb = false;
+    bool m_fullScreenBlocks = false;
+    bool m_screenShareBlocks = false;
     // Deletes itself on close.
     QPointer<DoNotDisturbModeEnableDialog> m_doNotDisturbModeEnableDialog;
     int m_allUnreadNotificationsCount = 0;

@@ -57,22 +57,25 @@ QStringList NotificationCounters::entryOf(const QModelIndex &index)
             QStringLiteral("1")};
 }
 
-int NotificationCounters::updateUnread()
+int NotificationCounters::unreadCount() const
 {
-    m_categoryUnread.clear();
-    int total = 0;
-    for (auto it = m_unread.cbegin(); it != m_unread.cend(); ++it) {
-        if (!it.key().isValid()) {
-            continue;
-        }
-        total += int(it.value());
-        fillCategoryUnread(it.key(), it.value());
-    }
-    return total;
+    return m_unreadTotal;
 }
 
 QVariantList NotificationCounters::categoryUnreadList() const
 {
+    // Rebuilt when read: bursts of notifications change it far more often
+    // than anyone asks for it.
+    if (m_categoryUnreadDirty) {
+        m_categoryUnreadDirty = false;
+        m_categoryUnread.clear();
+        QHash<QString, int> firstEntry;
+        for (auto it = m_unread.cbegin(); it != m_unread.cend(); ++it) {
+            if (it.key().isValid()) {
+                fillCategoryUnread(it.key(), it.value(), firstEntry);
+            }
+        }
+    }
     return m_categoryUnread;
 }
 
@@ -87,32 +90,27 @@ void NotificationCounters::clearUnread()
         return;
     }
     m_unread.clear();
+    m_unreadTotal = 0;
     m_categoryUnread.clear();
+    m_categoryUnreadDirty = false;
     Q_EMIT unreadChanged();
 }
 
-void NotificationCounters::fillCategoryUnread(const QModelIndex &index, unsigned count)
+void NotificationCounters::fillCategoryUnread(const QModelIndex &index, unsigned count, QHash<QString, int> &firstEntry) const
 {
     QStringList entry = entryOf(index);
+    const QString name = entry.at(ApplicationName);
+    const int found = firstEntry.value(name, -1);
     if (isGroup(index)) {
         entry[Count] = QString::number(count);
-        m_categoryUnread.append(entry);
+    } else if (found >= 0) {
+        m_categoryUnread[found] = withCount(m_categoryUnread.at(found), entryCount(m_categoryUnread.at(found)) + int(count));
         return;
     }
-    const int found = findEntry(m_categoryUnread, entry.at(ApplicationName));
     if (found < 0) {
-        m_categoryUnread.append(entry);
-    } else {
-        m_categoryUnread[found] = withCount(m_categoryUnread.at(found), entryCount(m_categoryUnread.at(found)) + int(count));
+        firstEntry.insert(name, m_categoryUnread.size());
     }
-}
-
-void NotificationCounters::removeCategoryUnread(const QModelIndex &index)
-{
-    const int found = findEntry(m_categoryUnread, index.data(Notifications::ApplicationNameRole).toString());
-    if (found >= 0) {
-        m_categoryUnread.removeAt(found);
-    }
+    m_categoryUnread.append(entry);
 }
 
 void NotificationCounters::fillCategoryStored(const QModelIndex &index)
@@ -174,12 +172,13 @@ void NotificationCounters::onRowsInserted(const QModelIndex &parent, int first, 
         const QPersistentModelIndex key(index);
         if (!m_unread.contains(key)) {
             m_unread.insert(key, 1);
-            fillCategoryUnread(index, 1);
+            ++m_unreadTotal;
             changed = true;
         }
         fillCategoryStored(index);
     }
     if (changed) {
+        m_categoryUnreadDirty = true;
         Q_EMIT unreadChanged();
     }
 }
@@ -200,11 +199,13 @@ void NotificationCounters::onDataChanged(const QModelIndex &topLeft, const QMode
         const auto found = m_unread.find(key);
         if (found == m_unread.end()) {
             m_unread.insert(key, 1);
+            ++m_unreadTotal;
             changed = true;
         } else if (isGroup(index)) {
             const unsigned children = index.data(Notifications::GroupChildrenCountRole).toUInt();
             if (children > found.value()) {
                 ++found.value();
+                ++m_unreadTotal;
                 changed = true;
             }
         }
@@ -214,6 +215,7 @@ void NotificationCounters::onDataChanged(const QModelIndex &topLeft, const QMode
             m_rebuildStoredPosted = true;
             QMetaObject::invokeMethod(this, &NotificationCounters::rebuildCategoryStored, Qt::QueuedConnection);
         }
+        m_categoryUnreadDirty = true;
         Q_EMIT unreadChanged();
     }
 }
@@ -225,13 +227,15 @@ void NotificationCounters::onRowsAboutToBeRemoved(const QModelIndex &parent, int
     }
     bool changed = false;
     for (int row = first; row <= last; ++row) {
-        const QModelIndex index = m_model->index(row, 0, parent);
-        if (m_unread.remove(QPersistentModelIndex(index)) > 0) {
-            removeCategoryUnread(index);
+        const auto found = m_unread.find(QPersistentModelIndex(m_model->index(row, 0, parent)));
+        if (found != m_unread.end()) {
+            m_unreadTotal -= int(found.value());
+            m_unread.erase(found);
             changed = true;
         }
     }
     if (changed) {
+        m_categoryUnreadDirty = true;
         Q_EMIT unreadChanged();
     }
 }

@@ -28,8 +28,8 @@ public:
     // While the window is open nothing becomes unread.
     void setWindowVisible(bool visible);
 
-    // The number of unread notifications; rebuilds the unread summaries.
-    int updateUnread();
+    // The number of unread notifications.
+    int unreadCount() const;
     QVariantList categoryUnreadList() const;
     QVariantList categoryStoredList() const;
 
@@ -49,13 +49,16 @@ Q_SIGNALS:
 
 private:
     static QStringList entryOf(const QModelIndex &index);
-    void fillCategoryUnread(const QModelIndex &index, unsigned count);
-    void removeCategoryUnread(const QModelIndex &index);
+    // Adds an unread row to the summaries; `firstEntry` finds an
+    // application's first entry by name.
+    void fillCategoryUnread(const QModelIndex &index, unsigned count, QHash<QString, int> &firstEntry) const;
 
     NotificationManager::Notifications *const m_model;
     bool m_windowVisible = false;
     bool m_rebuildStoredPosted = false;
     QHash<QPersistentModelIndex, unsigned> m_unread;
-    QVariantList m_categoryUnread;
+    int m_unreadTotal = 0;
+    mutable QVariantList m_categoryUnread;
+    mutable bool m_categoryUnreadDirty = false;
     QVariantList m_categoryStored;
 };

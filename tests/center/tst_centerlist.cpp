@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -34,11 +35,11 @@ namespace {
 const QString notificationsName = QStringLiteral("org.freedesktop.Notifications");
 
 // Sends a notification to this process's own server without blocking it.
-void notify(const QString &application, const QString &summary)
+void notify(const QString &application, const QString &summary, const QVariantMap &hints = {})
 {
     QDBusMessage call =
         QDBusMessage::createMethodCall(notificationsName, QStringLiteral("/org/freedesktop/Notifications"), notificationsName, QStringLiteral("Notify"));
-    call << application << uint(0) << QString() << summary << QString() << QStringList() << QVariantMap() << int(-1);
+    call << application << uint(0) << QString() << summary << QString() << QStringList() << hints << int(-1);
     QDBusConnection::sessionBus().asyncCall(call);
 }
 
@@ -110,6 +111,30 @@ private Q_SLOTS:
         QCOMPARE(m_clear->text(), QStringLiteral("Clear all"));
         QVERIFY(m_title->isHidden());
         QCOMPARE(m_stack->currentIndex(), 0);
+    }
+
+    // Only what arrives while the window is closed is unread, however the
+    // list groups and sorts it.
+    void unreadCountsOnlyNewRows()
+    {
+        notify(QStringLiteral("Power"), QStringLiteral("Critical"), {{QStringLiteral("urgency"), QVariant::fromValue(uchar(2))}});
+        sendGroup(QStringLiteral("Chat"), 6);
+        for (int i = 0; i < 3; ++i) {
+            notify(QStringLiteral("Single%1").arg(i), QStringLiteral("Single %1").arg(i));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->allNotificationsCount(), 10, 5000);
+        m_window->show();
+        m_window->hide();
+        QCOMPARE(m_window->getAllUnreadNotificationsCount(), 0);
+        notify(QStringLiteral("Chat"), QStringLiteral("Chat new"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->allNotificationsCount(), 11, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->getAllUnreadNotificationsCount(), 1, 2000);
+        QTest::qWait(300);
+        QCOMPARE(m_window->getAllUnreadNotificationsCount(), 1);
+        const QVariantList unread = m_window->getCategoryUnreadNotificationsList();
+        QCOMPARE(unread.size(), 1);
+        QCOMPARE(unread.first().toStringList().value(0), QStringLiteral("Chat"));
+        QCOMPARE(unread.first().toStringList().value(4), QStringLiteral("1"));
     }
 
     // An application's notifications form one group row; opening it lists its
@@ -347,11 +372,18 @@ private Q_SLOTS:
     void clearAllDuringAFlood()
     {
         m_window->show();
-        const int flood = 3000;
+        // Below the store's limit of 1000, so that only the clearing can
+        // take rows away.
+        const int flood = 900;
         for (int i = 0; i < flood; ++i) {
             notify(QStringLiteral("Flood %1").arg(i % 20), QStringLiteral("Flood %1").arg(i));
         }
         QTRY_VERIFY_WITH_TIMEOUT(m_window->allNotificationsCount() > 200, 10000);
+        Notifications *model = m_window->notificationsModel();
+        QSet<uint> before;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            before.insert(model->index(row, 0).data(Notifications::IdRole).toUInt());
+        }
         m_clear->click();
         // The store settles once the flood has been taken in.
         QElapsedTimer settling;
@@ -360,7 +392,9 @@ private Q_SLOTS:
             last = m_window->allNotificationsCount();
             QTest::qWait(500);
         }
-        QVERIFY(m_window->allNotificationsCount() < flood);
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QVERIFY(!before.contains(model->index(row, 0).data(Notifications::IdRole).toUInt()));
+        }
         QTRY_COMPARE_WITH_TIMEOUT(m_clear->count(), m_window->allNotificationsCount(), 5000);
         for (int row = 0; row < m_proxy->rowCount(); ++row) {
             QVERIFY(m_proxy->index(row, 0).data(Notifications::IdRole).isValid());

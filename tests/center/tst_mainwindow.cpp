@@ -362,6 +362,13 @@ private Q_SLOTS:
         QVERIFY(mode->isEnabled());
         mode->disable(false);
         QVERIFY(!mode->isEnabled());
+        // Overlapping conditions: it stays on until the last one ends.
+        Q_EMIT blocker->fullScreenChanged(true);
+        Q_EMIT blocker->screenSharingChanged(true);
+        Q_EMIT blocker->fullScreenChanged(false);
+        QVERIFY(mode->isEnabled());
+        Q_EMIT blocker->screenSharingChanged(false);
+        QVERIFY(!mode->isEnabled());
 
         VeskNotifications::Settings *settings = Settings::instance()->notify();
         const bool fullScreen = settings->doNotDistrubOnFullScreenMode();
