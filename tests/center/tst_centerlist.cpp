@@ -4,6 +4,7 @@
 #include "programrunner.h"
 
 #include <notification.h>
+#include <notificationpopupwidget.h>
 #include <notificationproxymodel.h>
 #include <notificationwidgetrender.h>
 #include <notificationwidgetstyleoption.h>
@@ -14,6 +15,7 @@
 
 #include <KSqueezedTextLabel>
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -26,6 +28,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -222,6 +225,42 @@ private Q_SLOTS:
         QVERIFY(!m_window->isGroupOpened());
         QTRY_COMPARE_WITH_TIMEOUT(m_window->allNotificationsCount(), 1, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(proxyRow(m_proxy, lastOne) >= 0, 5000);
+    }
+
+    // Its pop-up's close button and the list's close the same notification
+    // in one event-loop turn: it is closed once, the other one stays.
+    void closingFromPopupAndListInOneTurn()
+    {
+        QSignalSpy closedSignals(this, SIGNAL(notificationClosed(uint, uint)));
+        QVERIFY(QDBusConnection::sessionBus().connect(notificationsName,
+                                                      QStringLiteral("/org/freedesktop/Notifications"),
+                                                      notificationsName,
+                                                      QStringLiteral("NotificationClosed"),
+                                                      this,
+                                                      SIGNAL(notificationClosed(uint, uint))));
+        notify(QStringLiteral("Other"), QStringLiteral("Keep me"));
+        notify(QStringLiteral("Twice"), QStringLiteral("Close me twice"));
+        QTRY_VERIFY_WITH_TIMEOUT(proxyRow(m_proxy, QStringLiteral("Close me twice")) >= 0, 5000);
+        NotificationPopupWidget *popup = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((popup = popupOf(QStringLiteral("Close me twice"))) != nullptr, 5000);
+        const uint id = popup->notification().id();
+
+        Q_EMIT popup->closed(popup->notification());
+        m_window->onNotificationClosed(closeRecord(m_proxy->index(proxyRow(m_proxy, QStringLiteral("Close me twice")), 0)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->allNotificationsCount(), 1, 5000);
+        QTest::qWait(500);
+        int closedTimes = 0;
+        for (const QList<QVariant> &signal : qAsConst(closedSignals)) {
+            closedTimes += signal.at(0).toUInt() == id ? 1 : 0;
+        }
+        QCOMPARE(closedTimes, 1);
+        QVERIFY(proxyRow(m_proxy, QStringLiteral("Keep me")) >= 0);
+        QDBusConnection::sessionBus().disconnect(notificationsName,
+                                                 QStringLiteral("/org/freedesktop/Notifications"),
+                                                 notificationsName,
+                                                 QStringLiteral("NotificationClosed"),
+                                                 this,
+                                                 SIGNAL(notificationClosed(uint, uint)));
     }
 
     // Closing the same notification twice in one event-loop turn (from its
@@ -446,7 +485,22 @@ private Q_SLOTS:
         QCOMPARE(MainWindow::pointByCornerAndSize(static_cast<Qt::Corner>(corner), 30, 40, QRect(10, 20, 100, 200)), expected);
     }
 
+Q_SIGNALS:
+    void notificationClosed(uint id, uint reason);
+
 private:
+    // The pop-up shown for the notification with this summary, or null.
+    static NotificationPopupWidget *popupOf(const QString &summary)
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *popup = qobject_cast<NotificationPopupWidget *>(widget);
+            if (popup && popup->isVisible() && popup->notification().summary() == summary) {
+                return popup;
+            }
+        }
+        return nullptr;
+    }
+
     void sendGroup(const QString &application, int count)
     {
         for (int i = 0; i < count; ++i) {
