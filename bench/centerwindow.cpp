@@ -1,5 +1,8 @@
 #include "centerwindow.h"
 
+// Qt before Xlib, which defines Bool.
+#include <QFile>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -115,8 +118,8 @@ bool CenterWindowPrivate::sample(quint64 *hash, bool *varied)
     if (target == None || !XGetWindowAttributes(display, target, &attributes) || attributes.map_state != IsViewable) {
         return false;
     }
-    const int top = attributes.height / 5;
-    const int height = attributes.height * 3 / 5;
+    const int top = attributes.height / 10;
+    const int height = attributes.height * 8 / 10;
     const int width = 2;
     quint64 h = 1469598103934665603ULL;
     bool first = true;
@@ -258,4 +261,29 @@ qint64 CenterWindow::wheelStep(bool down, int quietMs, int timeoutMs, qint64 *se
     }
     waitPainted(quietMs, timeoutMs);
     return changedAt;
+}
+
+bool CenterWindow::saveImage(const QString &path)
+{
+    const Window target = d->window();
+    XWindowAttributes attributes;
+    if (target == None || !XGetWindowAttributes(d->display, target, &attributes)) {
+        return false;
+    }
+    XImage *image = XGetImage(d->display, target, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!image) {
+        return false;
+    }
+    QByteArray data = QByteArrayLiteral("P6\n") + QByteArray::number(attributes.width) + ' ' + QByteArray::number(attributes.height) + "\n255\n";
+    for (int y = 0; y < attributes.height; ++y) {
+        for (int x = 0; x < attributes.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            data += char((pixel >> 16) & 0xff);
+            data += char((pixel >> 8) & 0xff);
+            data += char(pixel & 0xff);
+        }
+    }
+    XDestroyImage(image);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }

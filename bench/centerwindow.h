@@ -10,8 +10,9 @@ class CenterWindowPrivate;
 // Watches the notification center's window on the X display (DISPLAY) from a
 // connection of its own, by polling: whether it is mapped, and what its list
 // area shows. The list area is sampled as three vertical strips (at a quarter,
-// a half and three quarters of the window's width, from a fifth to four
-// fifths of its height), which cross the cards' texts and edges; a change of
+// a half and three quarters of the window's width, from a tenth to nine
+// tenths of its height, below the header), which cross the cards' texts and
+// edges; a change of
 // the strips is a change of what the list shows. It also sends wheel steps to
 // the list through XTest, as a mouse would.
 //
@@ -52,6 +53,9 @@ public:
     // at the step's sending in `sentAtNs`; -1 when nothing changed within
     // timeoutMs. The strips are then left to settle for quietMs.
     qint64 wheelStep(bool down, int quietMs, int timeoutMs, qint64 *sentAtNs);
+
+    // Writes the window's pixels to a PPM file (to check what was measured).
+    bool saveImage(const QString &path);
 
 private:
     std::unique_ptr<CenterWindowPrivate> const d;

@@ -17,7 +17,8 @@
 //
 // vesk-bench-load --program PATH [--popup-samples N] [--sequential N]
 //                 [--burst N] [--in-flight M] [--center-open-burst]
-//                 [--center-stored N,N...] [--settings-helper PATH]
+//                 [--center-stored N,N...] [--center-applications N]
+//                 [--settings-helper PATH]
 #include "benchtools.h"
 #include "centerwindow.h"
 #include "notificationwindows.h"
@@ -26,11 +27,11 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDataStream>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDataStream>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLocalSocket>
@@ -175,13 +176,18 @@ bool sendAction(const QString &action, const QElapsedTimer &clock, qint64 *atNs)
     return socket.waitForReadyRead(10000) && socket.read(1) == QByteArray(1, '\x06');
 }
 
-// A notification of the store that the center shows: nine in ten come from
-// 20 applications in turn (they form groups), the tenth from an application
-// of its own (a plain row).
-QDBusMessage storedMessage(int serial)
+// A notification of the store that the center shows. With `applications`
+// above 0, nine in ten come from that many applications in turn (they form
+// groups), the tenth from an application of its own (a plain row); with 0
+// every notification comes from an application of its own.
+QDBusMessage storedMessage(int serial, int applications)
 {
-    const QString application =
-        serial % 10 == 9 ? QStringLiteral("One-off application %1").arg(serial) : QStringLiteral("Application %1").arg((serial - serial / 10) % 20 + 1);
+    QString application;
+    if (applications <= 0 || serial % 10 == 9) {
+        application = QStringLiteral("One-off application %1").arg(serial);
+    } else {
+        application = QStringLiteral("Application %1").arg((serial - serial / 10) % applications + 1);
+    }
     QDBusMessage message =
         QDBusMessage::createMethodCall(notificationsName, QStringLiteral("/org/freedesktop/Notifications"), notificationsName, QStringLiteral("Notify"));
     message << application << uint(0) << QString() << QStringLiteral("Stored notification %1").arg(serial)
@@ -262,12 +268,21 @@ bool configure(const QString &helper, const QStringList &settings)
 
 // The center with `stored` notifications, in a program of its own. Prints
 // its figures; false on a failure.
-bool measureCenter(
-    QTextStream &out, const QString &programPath, const QString &helper, int stored, int inFlight, const QElapsedTimer &clock, NotificationWindows &windows)
+bool measureCenter(QTextStream &out,
+                   const QString &programPath,
+                   const QString &helper,
+                   int stored,
+                   int applications,
+                   int inFlight,
+                   const QElapsedTimer &clock,
+                   NotificationWindows &windows)
 {
-    out << "center with " << stored << " stored notifications:" << Qt::endl;
-    // No trimming: the store keeps all of them.
-    if (!configure(helper, {QStringLiteral("notificationsLimit=%1").arg(stored * 2)})) {
+    const int pileUp = 2000;
+    out << "center with " << stored << " notifications sent to be stored, "
+        << (applications > 0 ? QStringLiteral("%1 applications and one in ten its own").arg(applications) : QStringLiteral("each from its own application"))
+        << ":" << Qt::endl;
+    // No trimming: the store keeps all of them, and the pile-up at the end.
+    if (!configure(helper, {QStringLiteral("notificationsLimit=%1").arg(stored * 2 + pileUp * 2)})) {
         out << "  error: the settings helper failed" << Qt::endl;
         return false;
     }
@@ -281,20 +296,19 @@ bool measureCenter(
     const qint64 pid = program.processId();
     BenchTools::settle(1000);
     const long idleKiB = BenchTools::residentKiB(pid);
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    const Burst fill = runBurst(bus, stored, inFlight, storedMessage);
-    // The pop-ups of the fill go before the center is opened (opening it
-    // dismisses them, which is not what is timed).
-    QElapsedTimer popupsGone;
-    popupsGone.start();
-    BenchTools::settle(1000);
-    while (windows.onScreen() > 0 && popupsGone.elapsed() < 20000) {
-        BenchTools::settle(200);
+    // Pop-ups lie over the center's corner and are dismissed when it opens;
+    // do-not-disturb keeps them away, so that only the center is timed.
+    qint64 sentAt = 0;
+    if (!sendAction(QStringLiteral("onDoNotDisturbMode"), clock, &sentAt)) {
+        out << "  error: the program did not take do-not-disturb" << Qt::endl;
+        return false;
     }
-    BenchTools::settle(500);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const Burst fill = runBurst(bus, stored, inFlight, [applications](int i) { return storedMessage(i, applications); });
+    BenchTools::settle(1500);
     const long filledKiB = BenchTools::residentKiB(pid);
     out << "  filled in " << QString::number(fill.seconds, 'f', 2) << " s (" << QString::number(stored / fill.seconds, 'f', 0) << " calls/s, " << fill.failed
-        << " failed), " << windows.onScreen() << " pop-ups left on screen" << Qt::endl;
+        << " failed, do-not-disturb on), " << windows.onScreen() << " pop-ups on screen" << Qt::endl;
 
     CenterWindow center(clock, centerTitle);
     bool ok = true;
@@ -304,6 +318,11 @@ bool measureCenter(
     out << "  first open: " << openText(first) << ", " << first.changes << " changes of the list before it settled, program CPU "
         << QString::number(cpuFirstOpen * 1000, 'f', 0) << " ms" << Qt::endl;
     const long openKiB = BenchTools::residentKiB(pid);
+    // VESK_BENCH_CENTER_IMAGE=DIR keeps a picture of each first open.
+    const QString imageFolder = qEnvironmentVariable("VESK_BENCH_CENTER_IMAGE");
+    if (!imageFolder.isEmpty()) {
+        center.saveImage(imageFolder + QStringLiteral("/center-%1.ppm").arg(stored));
+    }
     ok = ok && first.paintedMs >= 0;
 
     // Opened again: the window and the list exist, the rows are measured anew.
@@ -345,7 +364,6 @@ bool measureCenter(
         int unchanged = 0;
         const double cpuBeforeSteps = BenchTools::cpuSeconds(pid);
         for (int i = 0; i < steps; ++i) {
-            qint64 sentAt = 0;
             const qint64 changedAt = center.wheelStep(true, 150, 2000, &sentAt);
             if (changedAt < 0) {
                 ++unchanged;
@@ -359,6 +377,22 @@ bool measureCenter(
             << QString::number(cpuSteps * 1000 / steps, 'f', 1) << " ms per step (with 150 ms of rest each)" << Qt::endl;
     }
     const long scrolledKiB = BenchTools::residentKiB(pid);
+
+    // A pile-up of the same mix with the center open: new groups' counts
+    // and new plain rows at the top of a long list.
+    if (ok) {
+        const double cpuBeforePileUp = BenchTools::cpuSeconds(pid);
+        const Burst open = runBurst(bus, pileUp, inFlight, [stored, applications](int i) { return storedMessage(stored + i, applications); });
+        const double cpuPileUp = BenchTools::cpuSeconds(pid) - cpuBeforePileUp;
+        const qint64 end = clock.nsecsElapsed();
+        const CenterWindow::Paint settled = center.waitPainted(500, 20000);
+        out << "  pile-up of " << pileUp << " more of the mix, " << inFlight
+            << " in flight, the center open: " << QString::number(pileUp / open.seconds, 'f', 0) << " calls/s (" << open.failed << " failed), program CPU "
+            << QString::number(cpuPileUp, 'f', 2) << " s; the list settled "
+            << (settled.settledAtNs < 0 ? QStringLiteral("not within 20 s") : ms(std::max<qint64>(0, settled.settledAtNs - end) / 1e6) + QStringLiteral(" ms"))
+            << " after it" << Qt::endl;
+        ok = open.failed == 0;
+    }
     out << "  resident memory: idle " << idleKiB / 1024.0 << " MiB, filled " << filledKiB / 1024.0 << " MiB, center open " << openKiB / 1024.0
         << " MiB, after scrolling " << scrolledKiB / 1024.0 << " MiB" << Qt::endl;
 
@@ -459,6 +493,10 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("center-stored"),
                       QStringLiteral("Measures the notification center with these numbers of stored notifications (comma-separated)."),
                       QStringLiteral("n,n...")});
+    parser.addOption({QStringLiteral("center-applications"),
+                      QStringLiteral("Applications the stored notifications come from (0: each its own)."),
+                      QStringLiteral("n"),
+                      QStringLiteral("20")});
     parser.addOption({QStringLiteral("settings-helper"),
                       QStringLiteral("The shared settings helper, which sets the store limit for --center-stored."),
                       QStringLiteral("path")});
@@ -597,8 +635,9 @@ int main(int argc, char **argv)
             BenchTools::settle(50);
         }
         const QString helper = parser.value(QStringLiteral("settings-helper"));
+        const int applications = parser.value(QStringLiteral("center-applications")).toInt();
         for (const QString &count : storedList.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            centerOk = measureCenter(out, parser.value(QStringLiteral("program")), helper, count.toInt(), inFlight, clock, windows) && centerOk;
+            centerOk = measureCenter(out, parser.value(QStringLiteral("program")), helper, count.toInt(), applications, inFlight, clock, windows) && centerOk;
         }
     }
     return failed == 0 && centerOk ? 0 : 1;
