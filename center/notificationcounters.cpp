@@ -60,13 +60,16 @@ QStringList NotificationCounters::entryOf(const QModelIndex &index)
 int NotificationCounters::updateUnread()
 {
     m_categoryUnread.clear();
+    // The first entry of each application name: a search of the list for
+    // every unread row made this quadratic in the applications.
+    QHash<QString, int> positions;
     int total = 0;
     for (auto it = m_unread.cbegin(); it != m_unread.cend(); ++it) {
         if (!it.key().isValid()) {
             continue;
         }
         total += int(it.value());
-        fillCategoryUnread(it.key(), it.value());
+        fillCategoryUnread(it.key(), it.value(), &positions);
     }
     return total;
 }
@@ -91,16 +94,21 @@ void NotificationCounters::clearUnread()
     Q_EMIT unreadChanged();
 }
 
-void NotificationCounters::fillCategoryUnread(const QModelIndex &index, unsigned count)
+void NotificationCounters::fillCategoryUnread(const QModelIndex &index, unsigned count, QHash<QString, int> *positions)
 {
     QStringList entry = entryOf(index);
+    const QString name = entry.at(ApplicationName);
+    // A name seen for the first time points at the entry appended below.
+    if (positions && !positions->contains(name)) {
+        positions->insert(name, int(m_categoryUnread.size()));
+    }
     if (isGroup(index)) {
         entry[Count] = QString::number(count);
         m_categoryUnread.append(entry);
         return;
     }
-    const int found = findEntry(m_categoryUnread, entry.at(ApplicationName));
-    if (found < 0) {
+    const int found = positions ? positions->value(name) : findEntry(m_categoryUnread, name);
+    if (found < 0 || found >= m_categoryUnread.size()) {
         m_categoryUnread.append(entry);
     } else {
         m_categoryUnread[found] = withCount(m_categoryUnread.at(found), entryCount(m_categoryUnread.at(found)) + int(count));

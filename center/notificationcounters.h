@@ -49,7 +49,9 @@ Q_SIGNALS:
 
 private:
     static QStringList entryOf(const QModelIndex &index);
-    void fillCategoryUnread(const QModelIndex &index, unsigned count);
+    // `positions`, when given, holds the first entry of each application
+    // name in the unread summaries and is kept up to date.
+    void fillCategoryUnread(const QModelIndex &index, unsigned count, QHash<QString, int> *positions = nullptr);
     void removeCategoryUnread(const QModelIndex &index);
 
     NotificationManager::Notifications *const m_model;
