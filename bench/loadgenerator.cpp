@@ -378,20 +378,27 @@ bool measureCenter(QTextStream &out,
     }
     const long scrolledKiB = BenchTools::residentKiB(pid);
 
-    // A pile-up of the same mix with the center open: new groups' counts
-    // and new plain rows at the top of a long list.
-    if (ok) {
-        const double cpuBeforePileUp = BenchTools::cpuSeconds(pid);
-        const Burst open = runBurst(bus, pileUp, inFlight, [stored, applications](int i) { return storedMessage(stored + i, applications); });
-        const double cpuPileUp = BenchTools::cpuSeconds(pid) - cpuBeforePileUp;
+    // Pile-ups of the same mix with the center closed, then open: new
+    // groups' counts and new plain rows at the top of a long list.
+    if (ok && closeCenter(center, clock)) {
+        const auto pileUpMessage = [stored, applications](int i) { return storedMessage(stored + i, applications); };
+        const double cpuBeforeClosed = BenchTools::cpuSeconds(pid);
+        const Burst closed = runBurst(bus, pileUp, inFlight, pileUpMessage);
+        const double cpuClosed = BenchTools::cpuSeconds(pid) - cpuBeforeClosed;
+        BenchTools::settle(1000);
+        const CenterOpen reopened = openCenter(center, clock, QString());
+        const double cpuBeforeOpen = BenchTools::cpuSeconds(pid);
+        const Burst open = runBurst(bus, pileUp, inFlight, [&](int i) { return pileUpMessage(pileUp + i); });
+        const double cpuOpen = BenchTools::cpuSeconds(pid) - cpuBeforeOpen;
         const qint64 end = clock.nsecsElapsed();
         const CenterWindow::Paint settled = center.waitPainted(500, 20000);
-        out << "  pile-up of " << pileUp << " more of the mix, " << inFlight
-            << " in flight, the center open: " << QString::number(pileUp / open.seconds, 'f', 0) << " calls/s (" << open.failed << " failed), program CPU "
-            << QString::number(cpuPileUp, 'f', 2) << " s; the list settled "
+        out << "  pile-ups of " << pileUp << " more of the mix, " << inFlight << " in flight: center closed "
+            << QString::number(pileUp / closed.seconds, 'f', 0) << " calls/s (program CPU " << QString::number(cpuClosed, 'f', 2) << " s), center open "
+            << QString::number(pileUp / open.seconds, 'f', 0) << " calls/s (program CPU " << QString::number(cpuOpen, 'f', 2)
+            << " s; opened before it: " << openText(reopened) << "); " << closed.failed + open.failed << " failed; the list settled "
             << (settled.settledAtNs < 0 ? QStringLiteral("not within 20 s") : ms(std::max<qint64>(0, settled.settledAtNs - end) / 1e6) + QStringLiteral(" ms"))
-            << " after it" << Qt::endl;
-        ok = open.failed == 0;
+            << " after the open one" << Qt::endl;
+        ok = closed.failed + open.failed == 0;
     }
     out << "  resident memory: idle " << idleKiB / 1024.0 << " MiB, filled " << filledKiB / 1024.0 << " MiB, center open " << openKiB / 1024.0
         << " MiB, after scrolling " << scrolledKiB / 1024.0 << " MiB" << Qt::endl;
