@@ -12,8 +12,9 @@
 //   the center with many stored notifications (--center-stored 1000,10000),
 //   each in a program of its own started with a store limit above the count:
 //   the time from the "show" action until the window is mapped and until its
-//   list is painted, the time and CPU of one wheel step of the list, and
-//   resident memory.
+//   list is painted, the time and CPU of one wheel step of the list,
+//   resident memory, and pile-ups of 2000 more with the center closed, then
+//   open.
 //
 // vesk-bench-load --program PATH [--popup-samples N] [--sequential N]
 //                 [--burst N] [--in-flight M] [--center-open-burst]
