@@ -444,6 +444,37 @@ private Q_SLOTS:
         m_window->hide();
     }
 
+    // The unread summary keeps one entry per application with its count,
+    // whatever order the applications' notifications arrive in.
+    void unreadSummaryPerApplication()
+    {
+        m_window->show();
+        m_window->hide();
+        const QStringList applications {QStringLiteral("Summary A"),
+                                        QStringLiteral("Summary B"),
+                                        QStringLiteral("Summary A"),
+                                        QStringLiteral("Summary C"),
+                                        QStringLiteral("Summary B"),
+                                        QStringLiteral("Summary A")};
+        for (int i = 0; i < applications.size(); ++i) {
+            notify(applications.at(i), QStringLiteral("Summary %1").arg(i));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->getAllUnreadNotificationsCount(), int(applications.size()), 5000);
+        QMap<QString, QString> counts;
+        const QVariantList unread = m_window->getCategoryUnreadNotificationsList();
+        for (const QVariant &entry : unread) {
+            const QStringList fields = entry.toStringList();
+            QVERIFY2(!counts.contains(fields.value(0)), qPrintable(fields.value(0)));
+            counts.insert(fields.value(0), fields.value(4));
+        }
+        const QMap<QString, QString> expected {{QStringLiteral("Summary A"), QStringLiteral("3")},
+                                               {QStringLiteral("Summary B"), QStringLiteral("2")},
+                                               {QStringLiteral("Summary C"), QStringLiteral("1")}};
+        QCOMPARE(counts, expected);
+        m_window->show();
+        m_window->hide();
+    }
+
 private:
     // Sends a notification to this process's own server without blocking it.
     static void notify(const QString &application, const QString &summary)

@@ -68,6 +68,8 @@ int main(int argc, char **argv)
             const QTime time = QTime::fromString(value, QStringLiteral("HH:mm"));
             ok = time.isValid();
             settings.setTurnOnDoNotDisturbModeStartTime(time);
+        } else if (name == QLatin1String("notificationsLimit")) {
+            settings.setNotificationsLimit(value.toInt(&ok));
         } else if (name == QLatin1String("appBehavior")) {
             settings.setApplicationBehavior(entry, Settings::NotificationBehaviors(enumValue<Settings::NotificationBehaviors>(value, &ok)));
         } else if (name == QLatin1String("appLockScreenPolicy")) {
