@@ -2,11 +2,19 @@
 #include "kcmnotifications.h"
 #include "vesknotificationssettings.h"
 
+#include <KConfigGroup>
 #include <KMessageWidget>
+#include <KSharedConfig>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -426,6 +434,74 @@ private Q_SLOTS:
         QCOMPARE(limit->value(), 3000);
         limit->stepUp();
         QCOMPARE(kcm->settings()->notificationsLimit(), 4000);
+    }
+
+    // A settings file with values of the wrong type or out of range opens
+    // with safe values, and the page stays usable.
+    void brokenSettingsFile()
+    {
+        QDir(config->path()).mkpath(QStringLiteral("."));
+        QFile file(config->filePath(QStringLiteral("vesknotificationsrc")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nPopupCount=abc\nNotificationsLimit=-7\nUseAnimations=maybe\nPopupDirection=99\n"
+                   "TurnOnDoNotDisturbModeStartTime=25:99\n\x01\xff garbage line\n");
+        file.close();
+        QFile base(config->filePath(QStringLiteral("plasmanotifyrc")));
+        QVERIFY(base.open(QIODevice::WriteOnly));
+        base.write("[Notifications]\nPopupTimeout=soon\nPopupPosition=1000\n");
+        base.close();
+
+        open();
+        QCOMPARE(widget<QSlider>("sliderPopupCount")->value(), 5);
+        QCOMPARE(widget<QSpinBox>("spinBoxNoticationsLimit")->value(), 1000);
+        QVERIFY(!widget<QRadioButton>("radioButtonDirectionFromDownToUp")->isChecked());
+        QVERIFY(!widget<QRadioButton>("radioButtonDirectionFromUpToDown")->isChecked());
+        QVERIFY(widget<QSlider>("sliderPopupHideTime")->value() >= 0);
+
+        widget<QSlider>("sliderPopupCount")->setValue(3);
+        QCOMPARE(kcm->settings()->popupCount(), 3);
+        kcm->save();
+        QCOMPARE(Settings().popupCount(), 3);
+    }
+
+    // The event dialog: titled, OK/Apply/Cancel with Apply off until a
+    // change, its size restored from and written to the group of the widget
+    // in use.
+    void eventDialog_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("group");
+        QTest::newRow("desktop widget") << QStringList() << QStringLiteral("VeskNotifyConfig");
+        QTest::newRow("toolkit widget") << QStringList {QStringLiteral("--use-knotify-config")} << QStringLiteral("KNotifyConfig");
+    }
+    void eventDialog()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, group);
+        KConfigGroup sizes(KSharedConfig::openConfig(), group);
+        sizes.writeEntry("DialogSize", QSize(640, 480));
+        sizes.sync();
+        open(args);
+
+        kcm->configureEvents(QStringLiteral("no_such_notifyrc"), QStringLiteral("someEvent"), kcm.data());
+        QDialog *dialog = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->windowTitle() == QLatin1String("Configure events")) {
+                dialog = qobject_cast<QDialog *>(top);
+            }
+        }
+        QVERIFY(dialog);
+        QVERIFY(dialog->isModal());
+        QCOMPARE(dialog->size(), QSize(640, 480));
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        QVERIFY(buttons && buttons->button(QDialogButtonBox::Ok) && buttons->button(QDialogButtonBox::Cancel));
+        QVERIFY(!buttons->button(QDialogButtonBox::Apply)->isEnabled());
+
+        QPointer<QDialog> closing(dialog);
+        dialog->resize(700, 500);
+        buttons->button(QDialogButtonBox::Cancel)->click();
+        QTRY_VERIFY(!closing);
+        QCOMPARE(KConfigGroup(KSharedConfig::openConfig(), group).readEntry("DialogSize", QSize()), QSize(700, 500));
     }
 
     // The shell's Apply button follows every unsaved change, of either half
