@@ -131,6 +131,16 @@ private Q_SLOTS:
         QCOMPARE(VeskNotifications::Settings().useAnimations(), !before);
     }
 
+    // Module arguments reach the module: a named source opens its tab.
+    void argumentsReachTheModule()
+    {
+        SettingsShell::ShellDialog dialog;
+        QVERIFY(dialog.loadModule(SettingsShell::findModule(moduleName), {QStringLiteral("--notifyrc"), QStringLiteral("powerdevil")}));
+        auto *tabs = dialog.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        QVERIFY(tabs);
+        QTRY_COMPARE(tabs->currentWidget()->objectName(), QStringLiteral("tabApplicationSettings"));
+    }
+
     // The program: a window titled after the module for a known name; for
     // an unknown one, a message naming it and exit status 1.
     void shellProgram()
