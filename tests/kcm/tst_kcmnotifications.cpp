@@ -40,6 +40,7 @@ class KCMNotificationsTest : public QObject
 
     QScopedPointer<QTemporaryDir> config;
     QScopedPointer<KCMNotifications> kcm;
+    const QByteArray home = qgetenv("HOME");
 
     template<typename T> T *widget(const char *name)
     {
@@ -89,6 +90,7 @@ private Q_SLOTS:
     {
         kcm.reset();
         config.reset();
+        qputenv("HOME", home);
     }
 
     // The slider shows the stored time-out to the nearest second, and "Never
@@ -502,6 +504,37 @@ private Q_SLOTS:
         buttons->button(QDialogButtonBox::Cancel)->click();
         QTRY_VERIFY(!closing);
         QCOMPARE(KConfigGroup(KSharedConfig::openConfig(), group).readEntry("DialogSize", QSize()), QSize(700, 500));
+    }
+
+    // The ban message shows while pop-ups are wanted on the lock screen and
+    // the screen locker's list in the desktop theme leaves the center out.
+    void lockScreenBanMessage_data()
+    {
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<bool>("showInLockScreen");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("wanted, not listed") << false << true << true;
+        QTest::newRow("wanted, listed") << true << true << false;
+        QTest::newRow("not wanted, not listed") << false << false << false;
+    }
+    void lockScreenBanMessage()
+    {
+        QFETCH(bool, listed);
+        QFETCH(bool, showInLockScreen);
+        QFETCH(bool, shown);
+        qputenv("HOME", QFile::encodeName(config->path()));
+        QVERIFY(QDir(config->path()).mkpath(QStringLiteral(".vesk/theme")));
+        QFile theme(config->filePath(QStringLiteral(".vesk/theme/current.themerc")));
+        QVERIFY(theme.open(QIODevice::WriteOnly));
+        theme.write(listed ? "[Variables]\nLockerOnTopList=a:vesk-notifications:b\n" : "[Variables]\nLockerOnTopList=a:b\n");
+        theme.close();
+
+        open();
+        auto *box = widget<QCheckBox>("checkBoxShowPopupsInLockScreen");
+        if (box->isChecked() != showInLockScreen) {
+            box->click();
+        }
+        QCOMPARE(widget<KMessageWidget>("kmessagewidgetBanPopupsOnLockScreen")->isVisible(), shown);
     }
 
     // The shell's Apply button follows every unsaved change, of either half
