@@ -1,0 +1,98 @@
+#include "kcmnotifications.h"
+#include "popupfixture.h"
+#include "vesknotificationssettings.h"
+
+#include <KMessageWidget>
+
+#include <QCheckBox>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+
+namespace {
+const QString centerName = QStringLiteral("ru.morvelsys.vesk.Notifications");
+const QString centerPath = QStringLiteral("/ru/morvelsys/vesk/Notifications");
+} // namespace
+
+// The settings module beside the running program: what it applies reaches the
+// pop-ups at once, and its count warning asks the program how many fit.
+class KCMApplyTest : public QObject, public PopupFixture
+{
+    Q_OBJECT
+
+    QScopedPointer<KCMNotifications> kcm;
+
+    // The module, editing the program's own settings.
+    void openModule()
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(program->configFolder()));
+        kcm.reset(new KCMNotifications(nullptr, {}));
+        kcm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(kcm.data()));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(setUpCase()); }
+    void init() { QVERIFY2(setUp(), qPrintable(found)); }
+    void cleanup()
+    {
+        kcm.reset();
+        QVERIFY(tearDown());
+    }
+
+    // Applying a new corner and a shorter time-out moves the next pop-up
+    // there and hides it after that time, without restarting the program.
+    void appliedPositionAndTimeoutReachTheCenter()
+    {
+        QVERIFY(start({QStringLiteral("popupPosition=BottomRight"), QStringLiteral("popupTimeout=60000")}));
+        openModule();
+
+        // The position selector writes the chosen corner into the settings.
+        kcm->settings()->setPopupPosition(NotificationManager::Settings::TopLeft);
+        kcm->findChild<QSlider *>(QStringLiteral("sliderPopupHideTime"))->setValue(2);
+        kcm->save();
+
+        QVERIFY(client->notify(QStringLiteral("Mail"), QStringLiteral("After apply")));
+        Windows shown;
+        QVERIFY2(atRest(1, &shown), qPrintable(found));
+        const QRect popup = shown.constFirst().geometry;
+        QVERIFY2(popup.left() - available.left() < available.width() / 4 && popup.top() - available.top() < available.height() / 4,
+                 qPrintable(PopupWindows::describe(shown) + QStringLiteral(" in ") + QString::number(available.width())));
+        // Two seconds and the slide out, well before the old minute.
+        bool gone = false;
+        popups.waitForStable(0, &gone, 8000, 200);
+        QVERIFY2(gone, "the pop-up stayed");
+    }
+
+    // The count warning against the program's own answer: shown for one
+    // more than fits, hidden for as many as fit.
+    void countWarningAsksTheCenter()
+    {
+        QVERIFY(start({QStringLiteral("popupCount=1")}));
+        QVERIFY(waitForBusName(centerName, 5000));
+        QDBusInterface center(centerName, centerPath, centerName);
+        const QDBusReply<int> fits = center.call(QStringLiteral("GetMaxPopupCountOnPrimaryScreen"));
+        QVERIFY2(fits.isValid(), qPrintable(fits.error().message()));
+        if (fits.value() < 2 || fits.value() >= 20) {
+            QSKIP("the test screen fits a count the slider cannot exceed");
+        }
+        openModule();
+        auto *slider = kcm->findChild<QSlider *>(QStringLiteral("sliderPopupCount"));
+        auto *warning = kcm->findChild<KMessageWidget *>(QStringLiteral("kmessagewidgetPopupCountWarning"));
+        QSignalSpy answered(kcm.data(), &KCMNotifications::popupCountWarningUpdated);
+
+        slider->setValue(fits.value() + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!answered.isEmpty() && answered.last().at(0).toInt() == fits.value(), 3000);
+        QVERIFY(warning->isVisible());
+
+        answered.clear();
+        slider->setValue(fits.value());
+        QTRY_VERIFY_WITH_TIMEOUT(!answered.isEmpty(), 3000);
+        QVERIFY(!warning->isVisible());
+    }
+};
+
+QTEST_MAIN(KCMApplyTest)
+#include "tst_kcmapply.moc"
