@@ -805,7 +805,11 @@ void MainWindow::setupStyle()
         QString::fromLatin1(styleSheetTemplate).arg(theme.backgroundColor(), theme.textColor(), theme.elementHoverColor(), lighter.name(), darker.name()));
     ui->labelNotificationsTitle->setStyleSheet(QStringLiteral("color: %1").arg(theme.textColor()));
     setupIcons();
-    // Cards are painted in the theme's colors.
+    // Cards are painted in the theme's colors and measured anew.
+    if (m_delegate) {
+        m_delegate->forgetMeasuredCards();
+        ui->listViewNotifications->doItemsLayout();
+    }
     ui->listViewNotifications->viewport()->update();
     updateVerticalSpacerNotificationsTitle();
 }

@@ -19,7 +19,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <notificationmanager/notifications.h>
+
 #include <algorithm>
+#include <array>
 
 namespace {
 using Render = NotificationWidgetRender;
@@ -57,6 +60,32 @@ public:
     QDate currentDate;
     QTimer *dateWatcher = nullptr;
     std::function<QDate()> today;
+
+    // Measured card heights. The list lays out every row on each pass that
+    // inserts or removes one; measuring a card lays out its text, so a row
+    // is measured again only when its data, the width, the font or the job
+    // details change. The list measures at two widths (with and without its
+    // scroll bar): both are kept. Jobs are always measured: their progress
+    // details change without the model saying so.
+    struct MeasuredCard
+    {
+        int width = -1;
+        bool jobDetailsVisible = false;
+        QString fontKey;
+        int height = 0;
+    };
+    using MeasuredWidths = std::array<MeasuredCard, 2>;
+    mutable QHash<QPersistentModelIndex, MeasuredWidths> measuredCards;
+
+    void forgetMeasured(const QModelIndex &parent, int first, int last)
+    {
+        if (measuredCards.isEmpty() || !model) {
+            return;
+        }
+        for (int row = first; row <= last; ++row) {
+            measuredCards.remove(QPersistentModelIndex(model->index(row, 0, parent)));
+        }
+    }
 
     QDate todayDate() const { return today ? today() : QDate::currentDate(); }
 
@@ -148,6 +177,15 @@ public:
         if (!proxy) {
             return;
         }
+        // Connected before the view's own handlers: a changed row is
+        // measured afresh when the view asks for its size.
+        connect(proxy, &QAbstractItemModel::dataChanged, q, [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+            forgetMeasured(topLeft.parent(), topLeft.row(), bottomRight.row());
+        });
+        connect(proxy, &QAbstractItemModel::rowsAboutToBeRemoved, q, [this](const QModelIndex &parent, int first, int last) {
+            forgetMeasured(parent, first, last);
+        });
+        connect(proxy, &QAbstractItemModel::modelAboutToBeReset, q, [this] { measuredCards.clear(); });
         connect(proxy, &QAbstractItemModel::rowsInserted, q, &NotificationDelegate::onModelRowsInserted);
         connect(proxy, &QAbstractItemModel::rowsAboutToBeRemoved, q, &NotificationDelegate::onModelRowsAboutToBeRemoved);
         connect(proxy, &QAbstractItemModel::modelAboutToBeReset, q, &NotificationDelegate::onModelAboutToBeReset);
@@ -275,10 +313,34 @@ void NotificationDelegate::updateEditorGeometry(QWidget *editor, const QStyleOpt
 
 QSize NotificationDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    // The card is measured with the same fonts it is painted with.
-    const NotificationWidgetStyleOption styleOption = d->cardOption(option, index);
     const int width = option.rect.width();
-    int height = Render::optimizeHeightForWidth(styleOption, width);
+    const bool jobDetailsVisible = [&] {
+        auto *list = qobject_cast<const NotificationListView *>(option.widget);
+        return list && list->isJobDetailsExpanded(index);
+    }();
+    const QString fontKey = option.font.key();
+    int height = -1;
+    using NotificationManager::Notifications;
+    const bool isJob = index.data(Notifications::TypeRole).toInt() == Notifications::JobType;
+    Private::MeasuredWidths *measured = nullptr;
+    if (!isJob) {
+        measured = &d->measuredCards[QPersistentModelIndex(index)];
+        for (const Private::MeasuredCard &card : *measured) {
+            if (card.width == width && card.jobDetailsVisible == jobDetailsVisible && card.fontKey == fontKey) {
+                height = card.height;
+            }
+        }
+    }
+    if (height < 0) {
+        // The card is measured with the same fonts it is painted with.
+        const NotificationWidgetStyleOption styleOption = d->cardOption(option, index);
+        height = Render::optimizeHeightForWidth(styleOption, width);
+        if (measured) {
+            // The newer measurement takes the older one's place.
+            (*measured)[1] = (*measured)[0];
+            (*measured)[0] = {width, jobDetailsVisible, fontKey, height};
+        }
+    }
     if (d->sectionsApply() && d->isSectionStart(index)) {
         if (d->sortSectionNamesVisible) {
             if (isShowSectionName(index)) {
@@ -367,6 +429,11 @@ void NotificationDelegate::updateSortSectionNameLabelHeight()
     if (height != d->nameLabelHeight) {
         d->nameLabelHeight = height;
     }
+}
+
+void NotificationDelegate::forgetMeasuredCards()
+{
+    d->measuredCards.clear();
 }
 
 void NotificationDelegate::setSortSectionEnabled(bool enabled)

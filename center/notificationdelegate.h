@@ -68,6 +68,8 @@ public:
 
     // Measures the section font anew; the window calls it when its font changes.
     void updateSortSectionNameLabelHeight();
+    // Measures every card afresh (the theme or the card settings changed).
+    void forgetMeasuredCards();
 
 Q_SIGNALS:
     void sortSectionEnableChanged(bool isEnabled);

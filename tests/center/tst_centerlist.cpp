@@ -140,6 +140,28 @@ private Q_SLOTS:
         QCOMPARE(unread.first().toStringList().value(4), QStringLiteral("1"));
     }
 
+    // Rows are measured once; a notification replaced by a longer one is
+    // measured again and its card grows.
+    void replacedNotificationIsMeasuredAgain()
+    {
+        notify(QStringLiteral("Mail"), QStringLiteral("Short"));
+        QTRY_VERIFY_WITH_TIMEOUT(proxyRow(m_proxy, QStringLiteral("Short")) >= 0, 5000);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        auto *list = m_window->findChild<NotificationListView *>(QStringLiteral("listViewNotifications"));
+        const QModelIndex shortRow = m_proxy->index(proxyRow(m_proxy, QStringLiteral("Short")), 0);
+        const uint id = shortRow.data(Notifications::IdRole).toUInt();
+        QTRY_VERIFY_WITH_TIMEOUT(list->visualRect(shortRow).height() > 0, 2000);
+        const int before = list->visualRect(shortRow).height();
+
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(notificationsName, QStringLiteral("/org/freedesktop/Notifications"), notificationsName, QStringLiteral("Notify"));
+        const QString longBody = QStringLiteral("A much longer text that takes several lines on the card. ").repeated(6);
+        call << QStringLiteral("Mail") << id << QString() << QStringLiteral("Short") << longBody << QStringList() << QVariantMap() << int(-1);
+        QDBusConnection::sessionBus().asyncCall(call);
+        QTRY_VERIFY_WITH_TIMEOUT(list->visualRect(m_proxy->index(proxyRow(m_proxy, QStringLiteral("Short")), 0)).height() > before, 5000);
+    }
+
     // An application's notifications form one group row; opening it lists its
     // children under its name, and the back button, Backspace or closing the
     // window return to the full list.
