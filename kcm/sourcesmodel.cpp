@@ -102,9 +102,13 @@ void SourcesModel::load()
             seenNotifyRcFiles.insert(fileName);
 
             // The user's own file (if any) in the configuration location
-            // overrides the installed ones.
+            // overrides the installed ones. Of these, the first data folder
+            // wins; KConfig lets later sources override earlier ones, so
+            // they are added most general first.
             KConfig config(fileName, KConfig::NoGlobals, QStandardPaths::GenericConfigLocation);
-            config.addConfigSources(QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("knotifications5/") + fileName));
+            QStringList installed = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("knotifications5/") + fileName);
+            std::reverse(installed.begin(), installed.end());
+            config.addConfigSources(installed);
 
             const KConfigGroup global = config.group("Global");
             SourceData source;
