@@ -171,17 +171,19 @@ QSize PlasmaMonitorWidget::monitorMinimumSize() const
 
 qreal PlasmaMonitorWidget::scaleFactor() const
 {
-    return d->scaleFactor;
+    // From the current size: a hidden widget gets its resize event only
+    // when it is shown.
+    return PlasmaMonitorWidgetPrivate::scaleFor(size(), monitorMinimumSize());
 }
 
 QRect PlasmaMonitorWidget::monitorRect() const
 {
-    return PlasmaMonitorWidgetPrivate::monitorRectFor(size(), monitorMinimumSize(), d->scaleFactor);
+    return PlasmaMonitorWidgetPrivate::monitorRectFor(size(), monitorMinimumSize(), scaleFactor());
 }
 
 QRect PlasmaMonitorWidget::screenRect() const
 {
-    return PlasmaMonitorWidgetPrivate::screenRectFor(monitorRect(), d->scaleFactor);
+    return PlasmaMonitorWidgetPrivate::screenRectFor(monitorRect(), scaleFactor());
 }
 
 bool PlasmaMonitorWidget::isThemed() const
@@ -228,7 +230,7 @@ void PlasmaMonitorWidget::updateMinimumSize()
 
 void PlasmaMonitorWidget::updateContentsMargins()
 {
-    d->scaleFactor = PlasmaMonitorWidgetPrivate::scaleFor(size(), monitorMinimumSize());
+    d->scaleFactor = scaleFactor();
     d->svg->setScaleFactor(d->scaleFactor);
     const QRect screenArea = screenRect();
     setContentsMargins(screenArea.left(), screenArea.top(), width() - (screenArea.x() + screenArea.width()), height() - (screenArea.y() + screenArea.height()));
@@ -238,6 +240,9 @@ void PlasmaMonitorWidget::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
     QPainter painter(this);
+    if (!qFuzzyCompare(d->scaleFactor, scaleFactor())) {
+        updateContentsMargins();
+    }
     const QRect monitor = monitorRect();
     if (!isThemed()) {
         d->paintPlain(painter, monitor);

@@ -25,6 +25,9 @@ ScreenPositionSelectorWidget::ScreenPositionSelectorWidget(QWidget *parent)
     : QWidget(parent)
     , d(new ScreenPositionSelectorWidgetPrivate)
 {
+    // For queued connections and signal spies of selectedPositionChanged().
+    qRegisterMetaType<Position>();
+
     d->ui.setupUi(this);
 
     // The button group's ids are the position values.
