@@ -233,7 +233,9 @@ void ApplicationConfigurationWidget::setRootIndex(const QModelIndex &index)
 
 void ApplicationConfigurationWidget::resetRootIndex()
 {
-    if (!d->rootIndex.isValid()) {
+    // After a reset of the sources the stored root is already invalid, but
+    // the page still shows the source it had.
+    if (!d->rootIndex.isValid() && d->ui.stackedWidget->currentWidget() == d->ui.pageNullApp) {
         return;
     }
     d->rootIndex = QPersistentModelIndex();
