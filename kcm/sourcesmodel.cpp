@@ -23,6 +23,15 @@ const QString otherDesktopEntry = QStringLiteral("@other");
 // The stored notification settings that list configured applications.
 const QString notificationSettingsName = QStringLiteral("vivororezivu");
 
+// Whether the application says it sends notifications. Only the boolean
+// words of configuration files count: "X-GNOME-UsesNotifications=perhaps"
+// would be true as a plain string conversion.
+bool usesNotifications(const KService::Ptr &service)
+{
+    const QString value = service->property(QStringLiteral("X-GNOME-UsesNotifications"), QMetaType::QString).toString().trimmed().toLower();
+    return value == QLatin1String("true") || value == QLatin1String("yes") || value == QLatin1String("on") || value == QLatin1String("1");
+}
+
 SourceData sourceFromService(const KService::Ptr &service)
 {
     SourceData source;
@@ -67,7 +76,15 @@ public:
 
 QString SourceData::display() const
 {
-    return name.isEmpty() ? comment : name;
+    if (!name.isEmpty()) {
+        return name;
+    }
+    if (!comment.isEmpty()) {
+        return comment;
+    }
+    // A notifyrc file without name and comment is still listed, by its
+    // file name rather than as a blank row.
+    return notifyRcName.isEmpty() ? desktopEntry : notifyRcName;
 }
 
 SourcesModel::SourcesModel(QObject *parent)
@@ -137,9 +154,8 @@ void SourcesModel::load()
         }
     }
 
-    const KService::List declaring = KApplicationTrader::query([](const KService::Ptr &service) {
-        return !service->exec().isEmpty() && service->property(QStringLiteral("X-GNOME-UsesNotifications"), QMetaType::Bool).toBool();
-    });
+    const KService::List declaring =
+        KApplicationTrader::query([](const KService::Ptr &service) { return !service->exec().isEmpty() && usesNotifications(service); });
     for (const KService::Ptr &service : declaring) {
         if (service->noDisplay() || seenDesktopEntries.contains(service->desktopEntryName())) {
             continue;

@@ -32,7 +32,8 @@ struct SourceData
     QString desktopEntry;
     QVector<EventData> events;
 
-    // The name, or the comment when the name is empty.
+    // The name, or the comment when the name is empty, or (with neither)
+    // the notifyrc name.
     QString display() const;
 };
 
