@@ -34,3 +34,10 @@ void GroupingSourcesView::drawRow(QPainter *painter, const QStyleOptionViewItem 
     painter->fillRect(option.rect, option.palette.color(QPalette::Window));
     QTreeView::drawRow(painter, option, index);
 }
+
+void GroupingSourcesView::drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const
+{
+    Q_UNUSED(painter)
+    Q_UNUSED(rect)
+    Q_UNUSED(index)
+}

@@ -16,6 +16,8 @@ public:
 
 protected:
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // Nodes cannot be collapsed, so no expand arrows are drawn.
+    void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
 
 private:
     QMetaObject::Connection m_resetConnection;

@@ -153,6 +153,9 @@ void NotificationSourcesWidgetTest::everyGroupIsExpanded()
     QVERIFY(view()->isExpanded(view()->model()->index(0, 0, services)));
     QVERIFY(!view()->itemsExpandable());
     QVERIFY(view()->isHeaderHidden());
+    if (qEnvironmentVariableIsSet("VESK_SHOT_DIR")) {
+        m_widget->grab().save(qEnvironmentVariable("VESK_SHOT_DIR") + QStringLiteral("/kcm-sources.png"));
+    }
 }
 
 void NotificationSourcesWidgetTest::selectingAGroupAsksForAnApplication()

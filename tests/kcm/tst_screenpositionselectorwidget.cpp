@@ -151,6 +151,9 @@ void ScreenPositionSelectorWidgetTest::buttonsSitAtTheScreenAreaCorners()
     QCOMPARE(placed("radioButtonBottomRight").bottomRight(), screen.bottomRight());
     QVERIFY(qAbs(placed("radioButtonTopCenter").center().x() - screen.center().x()) <= 1);
     QVERIFY(placed("radioButtonBottomCenter").top() > screen.center().y());
+    if (qEnvironmentVariableIsSet("VESK_SHOT_DIR")) {
+        m_widget->grab().save(qEnvironmentVariable("VESK_SHOT_DIR") + QStringLiteral("/kcm-position.png"));
+    }
 }
 
 void ScreenPositionSelectorWidgetTest::minimumSize_data()

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void grouping();
     void groupNodesCarryOnlyTheirName();
     void reloadRebuildsTheTree();
+    void filterDestroyedFirst();
 
 private:
     const SourcesFixture &m_fixture;
@@ -254,6 +255,18 @@ void SourcesModelTest::reloadRebuildsTheTree()
 
     // Without a source model the tree is empty.
     m_grouping->setSourceModel(nullptr);
+    QCOMPARE(m_grouping->rowCount(), 0);
+}
+
+void SourcesModelTest::filterDestroyedFirst()
+{
+    // The module owns the filter and may delete it before the list goes.
+    QSignalSpy reset(m_grouping.get(), &QAbstractItemModel::modelReset);
+    m_filter.reset();
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(m_grouping->rowCount(), 0);
+    QVERIFY(!m_grouping->index(0, 0).isValid());
+    m_sources->load();
     QCOMPARE(m_grouping->rowCount(), 0);
 }
 
