@@ -253,7 +253,8 @@ void ScreenPositionSelectorWidgetTest::followsThePrimaryScreenAndPaints()
     if (qEnvironmentVariableIsSet("VESK_SHOT_DIR")) {
         image.save(qEnvironmentVariable("VESK_SHOT_DIR") + QStringLiteral("/monitor.png"));
     }
-    qInfo() << "monitor picture from the desktop theme:" << monitor.isThemed();
+    // Run once more without any desktop theme installed (see CMakeLists.txt).
+    QCOMPARE(monitor.isThemed(), !qEnvironmentVariableIsSet("VESK_EXPECT_PLAIN_MONITOR"));
 }
 
 QTEST_MAIN(ScreenPositionSelectorWidgetTest)
