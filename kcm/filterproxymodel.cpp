@@ -1,7 +1,14 @@
 #include "filterproxymodel.h"
 
+class FilterProxyModelPrivate
+{
+public:
+    QString query;
+};
+
 FilterProxyModel::FilterProxyModel(QObject *parent)
     : QSortFilterProxyModel(parent)
+    , d(new FilterProxyModelPrivate)
 {
 }
 
@@ -9,24 +16,24 @@ FilterProxyModel::~FilterProxyModel() = default;
 
 QString FilterProxyModel::query() const
 {
-    return m_query;
+    return d->query;
 }
 
 void FilterProxyModel::setQuery(const QString &query)
 {
-    if (m_query == query) {
+    if (d->query == query) {
         return;
     }
-    m_query = query;
+    d->query = query;
     invalidateFilter();
     Q_EMIT queryChanged();
 }
 
 bool FilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
-    if (m_query.isEmpty()) {
+    if (d->query.isEmpty()) {
         return true;
     }
     const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
-    return index.data(Qt::DisplayRole).toString().contains(m_query, Qt::CaseInsensitive);
+    return index.data(Qt::DisplayRole).toString().contains(d->query, Qt::CaseInsensitive);
 }

@@ -2,6 +2,10 @@
 
 #include <QSortFilterProxyModel>
 
+#include <memory>
+
+class FilterProxyModelPrivate;
+
 // The sources whose display text contains the search text, ignoring case.
 class FilterProxyModel : public QSortFilterProxyModel
 {
@@ -22,5 +26,5 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 
 private:
-    QString m_query;
+    const std::unique_ptr<FilterProxyModelPrivate> d;
 };
