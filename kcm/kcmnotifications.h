@@ -1,5 +1,7 @@
 #pragma once
 
+#include "notificationsmoduleinterface.h"
+
 #include <KCModule>
 
 #include <QScopedPointer>
@@ -21,7 +23,7 @@ class Settings;
 // object moves the controls back to the stored values; the shell's Apply
 // button saves the object, and the running center takes the saved values
 // over at once.
-class KCMNotifications : public KCModule
+class KCMNotifications : public KCModule, public NotificationsModuleInterface
 {
     Q_OBJECT
     Q_PROPERTY(QString initialDesktopEntry READ initialDesktopEntry WRITE setInitialDesktopEntry NOTIFY initialDesktopEntryChanged)
@@ -34,22 +36,22 @@ public:
 
     // The sources of notifications and their search-filtered view (null
     // while the module is built without its embedded parts).
-    SourcesModel *sourcesModel() const;
-    FilterProxyModel *filteredModel() const;
-    VeskNotifications::Settings *settings() const;
+    SourcesModel *sourcesModel() const override;
+    FilterProxyModel *filteredModel() const override;
+    VeskNotifications::Settings *settings() const override;
 
-    QString initialDesktopEntry() const;
+    QString initialDesktopEntry() const override;
     void setInitialDesktopEntry(const QString &desktopEntry);
-    QString initialNotifyRcName() const;
+    QString initialNotifyRcName() const override;
     void setInitialNotifyRcName(const QString &notifyRcName);
-    QString initialEventId() const;
+    QString initialEventId() const override;
     void setInitialEventId(const QString &eventId);
     // Whether the event dialog uses the toolkit's own configuration widget.
     bool useKNotifyConfig() const;
 
     // Opens, without blocking, the dialog that configures the events of
     // `notifyRcName`, with `eventId` selected when it is not empty.
-    void configureEvents(const QString &notifyRcName, const QString &eventId, QWidget *parent);
+    void configureEvents(const QString &notifyRcName, const QString &eventId, QWidget *parent) override;
 
     // The module's arguments as a command line after the module's name:
     // --desktop-entry, --notifyrc, --event-id (each with a value) and
