@@ -22,7 +22,9 @@ bool isUnreachable(const QDBusError &error)
     case QDBusError::NoNetwork:
         return true;
     default:
-        return false;
+        // An installed service that the bus could not start.
+        return error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+            error.name().startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn."));
     }
 }
 } // namespace

@@ -14,6 +14,19 @@ const QString login1Service = QStringLiteral("org.freedesktop.login1");
 const QString login1Path = QStringLiteral("/org/freedesktop/login1");
 const QString login1Manager = QStringLiteral("org.freedesktop.login1.Manager");
 constexpr int entrySize = 4;
+// A report's strings are a user id, a session id and two counts: longer
+// ones are not reports, and would let one caller fill the service's memory.
+constexpr int maxUserIdLength = 10;
+constexpr int maxSessionIdLength = 64;
+constexpr int maxCountLength = 10;
+// Sessions kept per user id.
+constexpr int maxSessionsPerUser = 16;
+
+bool isReasonable(const QStringList &value)
+{
+    return value.at(0).size() <= maxUserIdLength && value.at(1).size() <= maxSessionIdLength && value.at(2).size() <= maxCountLength &&
+        value.at(3).size() <= maxCountLength;
+}
 
 // Whether a caller running as `callerUid` may report `entry`: only for its
 // own user id, written as the plain decimal number; root for anyone.
@@ -63,7 +76,7 @@ QVariantList VeskNotificationsCounter::VeskNotificationsList() const
 
 void VeskNotificationsCounter::AddVeskNotificationInfo(const QStringList &value)
 {
-    if (value.size() != entrySize) {
+    if (value.size() != entrySize || !isReasonable(value)) {
         return;
     }
     if (calledFromDBus()) {
@@ -85,6 +98,13 @@ void VeskNotificationsCounter::AddVeskNotificationInfo(const QStringList &value)
             Q_EMIT VeskNotificationsListChanged();
             return;
         }
+    }
+    // Each user has a handful of sessions at most; a user that invents
+    // session ids does not make the list grow without end.
+    const int sessionsOfUser =
+        int(std::count_if(d->entries.cbegin(), d->entries.cend(), [&value](const QVariant &entry) { return entry.toStringList().at(0) == value.at(0); }));
+    if (sessionsOfUser >= maxSessionsPerUser) {
+        return;
     }
     d->entries.append(value);
     Q_EMIT VeskNotificationsListChanged();

@@ -10,7 +10,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <QXmlStreamReader>
+#include <unistd.h>
 
 #include <memory>
 #include <vector>
@@ -58,6 +60,10 @@ private:
 void TestSessionNotificationsService::initTestCase()
 {
     QVERIFY2(m_bus.isConnected(), "no system bus: run inside scripts/test-session");
+    // The cases report for several users: only root may do that.
+    if (geteuid() != 0) {
+        QSKIP("reports for other users need root");
+    }
     QVERIFY(m_logind.start(m_bus));
     QVERIFY(m_bus.connect(serviceName, objectPath, interfaceName, QStringLiteral("VeskNotificationsListChanged"), &m_changes, SLOT(onChanged())));
 }
@@ -111,6 +117,40 @@ void TestSessionNotificationsService::listChanges_data()
     QTest::newRow("an empty session id is a key") << QStringList {"add 1000,,5,2", "end s1"} << QStringList {"1000,,5,2"} << 1;
     QTest::newRow("an empty session id ends by an empty id") << QStringList {"add 1000,,5,2", "add 1000,s1,1,0", "end "} << QStringList {"1000,s1,1,0"} << 3;
     QTest::newRow("four empty strings are an entry") << QStringList {"add ,,,"} << QStringList {",,,"} << 1;
+    QTest::newRow("a session id longer than a session id is ignored")
+        << QStringList {QStringLiteral("add 1000,%1,5,2").arg(QString(65, QLatin1Char('s')))} << QStringList {} << 0;
+    QTest::newRow("a count longer than a count is ignored") << QStringList {"add 1000,s1,12345678901,2"} << QStringList {} << 0;
+    QTest::newRow("a user id longer than a user id is ignored") << QStringList {"add 12345678901,s1,5,2"} << QStringList {} << 0;
+    QTest::newRow("a user keeps sixteen sessions") <<
+        [] {
+            QStringList steps;
+            for (int i = 0; i < 17; ++i) {
+                steps << QStringLiteral("add 1000,s%1,1,1").arg(i);
+            }
+            return steps;
+        }() <<
+        [] {
+            QStringList entries;
+            for (int i = 0; i < 16; ++i) {
+                entries << QStringLiteral("1000,s%1,1,1").arg(i);
+            }
+            return entries;
+        }() << 16;
+    QTest::newRow("a known session of a full user is still refreshed") <<
+        [] {
+            QStringList steps;
+            for (int i = 0; i < 16; ++i) {
+                steps << QStringLiteral("add 1000,s%1,1,1").arg(i);
+            }
+            return steps << QStringLiteral("add 1000,s0,2,0") << QStringLiteral("add 1001,s99,1,1");
+        }() <<
+        [] {
+            QStringList entries {QStringLiteral("1000,s0,2,0")};
+            for (int i = 1; i < 16; ++i) {
+                entries << QStringLiteral("1000,s%1,1,1").arg(i);
+            }
+            return entries << QStringLiteral("1001,s99,1,1");
+        }() << 18;
     QTest::newRow("counts that are not numbers are kept as sent") << QStringList {"add 1000,s1,many,-1"} << QStringList {"1000,s1,many,-1"} << 1;
 }
 

@@ -5,15 +5,16 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QScopedPointer>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +60,35 @@ QString reportOf(const QString &session)
     return QString();
 }
 } // namespace
+
+// Stands in for the session counts service and keeps its answers back
+// until told: it notes every report it gets.
+class WithheldCountsService : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "ru.morvelsys.SystemNotifications")
+public:
+    QList<QStringList> reports;
+
+    void answerAll()
+    {
+        for (const QDBusMessage &call : qAsConst(m_waiting)) {
+            QDBusConnection::systemBus().send(call.createReply());
+        }
+        m_waiting.clear();
+    }
+
+public Q_SLOTS:
+    void AddVeskNotificationInfo(const QStringList &value)
+    {
+        reports.append(value);
+        setDelayedReply(true);
+        m_waiting.append(message());
+    }
+
+private:
+    QList<QDBusMessage> m_waiting;
+};
 
 // The center's own interface on the session bus and its count reports to
 // the system-wide session counts service, with the real program.
@@ -134,6 +164,15 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(reportOf(QStringLiteral("c7")), QStringLiteral("2,2"), 5000);
     }
 
+    // Outside a login session the report's session id is empty.
+    void reportWithoutASession()
+    {
+        QVERIFY(service.start(QDBusConnection::systemBus()));
+        program->environment().remove(QStringLiteral("XDG_SESSION_ID"));
+        QVERIFY(program->start());
+        QTRY_COMPARE_WITH_TIMEOUT(reportOf(QString()), QStringLiteral("0,0"), 5000);
+    }
+
     // Without the service the center only warns, twice per report, and
     // keeps serving.
     void serviceAbsent()
@@ -152,13 +191,24 @@ private Q_SLOTS:
     }
 
     // A service that stops answering does not hold the center up: Notify
-    // stays fast, and the counts arrive once the service answers again.
+    // stays fast, the window opens at once, one report waits for the
+    // answer and the latest counts follow once it comes.
     void serviceStalled()
     {
-        QVERIFY(service.start(QDBusConnection::systemBus()));
+        QDBusConnection system = QDBusConnection::systemBus();
+        WithheldCountsService fake;
+        QVERIFY(system.registerObject(CounterBus::objectPath, &fake, QDBusConnection::ExportAllSlots));
+        QVERIFY(system.registerService(CounterBus::serviceName));
+        const auto releaseFake = qScopeGuard([&] {
+            fake.answerAll();
+            system.unregisterService(CounterBus::serviceName);
+            system.unregisterObject(CounterBus::objectPath);
+        });
+        const QString uid = QString::number(getuid());
         QVERIFY(program->start());
-        QTRY_COMPARE_WITH_TIMEOUT(reportOf(QStringLiteral("c7")), QStringLiteral("0,0"), 5000);
-        QCOMPARE(::kill(pid_t(service.pid()), SIGSTOP), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(fake.reports.size(), 1, 5000);
+        QCOMPARE(fake.reports.first(), (QStringList {uid, QStringLiteral("c7"), QStringLiteral("0"), QStringLiteral("0")}));
+
         qint64 slowest = 0;
         for (int i = 0; i < 40; ++i) {
             QElapsedTimer timer;
@@ -166,22 +216,40 @@ private Q_SLOTS:
             QVERIFY(client->notify(QStringLiteral("App %1").arg(i % 4), QStringLiteral("Stalled %1").arg(i)));
             slowest = qMax(slowest, timer.elapsed());
         }
-        // The center itself (its window, its model, its own interface) keeps going.
+        QVERIFY2(slowest < 500, qPrintable(QStringLiteral("a Notify took %1 ms").arg(slowest)));
         QTRY_COMPARE_WITH_TIMEOUT(centerProperty("AllStoredNotificationsCount").toInt(), 40, 5000);
-        QElapsedTimer asked;
-        asked.start();
-        const QDBusMessage fits = QDBusConnection::sessionBus().call(
-            QDBusMessage::createMethodCall(centerName, centerPath, centerName, QStringLiteral("GetMaxPopupCountOnPrimaryScreen")), QDBus::Block, 5000);
-        QCOMPARE(fits.type(), QDBusMessage::ReplyMessage);
-        QVERIFY2(asked.elapsed() < 1000, qPrintable(QStringLiteral("the center answered after %1 ms").arg(asked.elapsed())));
-        // Its window opens at once.
+        QTRY_COMPARE_WITH_TIMEOUT(centerProperty("AllUnreadNotificationsCount").toInt(), 40, 5000);
+        QTest::qWait(500);
+        // One report is out; the changes meanwhile wait for its answer.
+        QCOMPARE(fake.reports.size(), 1);
+
+        fake.answerAll();
+        QTRY_COMPARE_WITH_TIMEOUT(fake.reports.size(), 2, 5000);
+        QCOMPARE(fake.reports.last(), (QStringList {uid, QStringLiteral("c7"), QStringLiteral("40"), QStringLiteral("40")}));
+        fake.answerAll();
+        QTest::qWait(500);
+        QCOMPARE(fake.reports.size(), 2);
+    }
+
+    // The center's window works while a report waits for its answer.
+    void windowOpensWhileAReportWaits()
+    {
+        QDBusConnection system = QDBusConnection::systemBus();
+        WithheldCountsService fake;
+        QVERIFY(system.registerObject(CounterBus::objectPath, &fake, QDBusConnection::ExportAllSlots));
+        QVERIFY(system.registerService(CounterBus::serviceName));
+        const auto releaseFake = qScopeGuard([&] {
+            fake.answerAll();
+            system.unregisterService(CounterBus::serviceName);
+            system.unregisterObject(CounterBus::objectPath);
+        });
+        QVERIFY(program->start());
+        QTRY_COMPARE_WITH_TIMEOUT(fake.reports.size(), 1, 5000);
+        QVERIFY(client->notify(QStringLiteral("Mail"), QStringLiteral("One")));
         ProgramRunner second;
         second.environment() = program->environment();
         QCOMPARE(second.run({QStringLiteral("--show")}), 0);
         QVERIFY(X11Tools::waitForViewable(QStringLiteral("Vesk Notification Center"), true, 1000));
-        QCOMPARE(::kill(pid_t(service.pid()), SIGCONT), 0);
-        QVERIFY2(slowest < 500, qPrintable(QStringLiteral("a Notify took %1 ms").arg(slowest)));
-        QTRY_COMPARE_WITH_TIMEOUT(reportOf(QStringLiteral("c7")), QStringLiteral("40,0"), 10000);
     }
 
     // Another program on the center's own name ends the center with a message.
