@@ -6,12 +6,10 @@
 #include "vesknotificationssettings.h"
 #include "veskutils.h"
 
-#ifdef VESK_KCM_PARTS
 #include "filterproxymodel.h"
 #include "notificationsourceswidget.h"
 #include "screenpositionselectorwidget.h"
 #include "sourcesmodel.h"
-#endif
 
 #include <KAboutData>
 #include <KConfigGroup>
@@ -52,7 +50,8 @@ public:
     explicit KCMNotificationsPrivate(KCMNotifications *q);
 
     // The pieces of the module that live in their own library: the sources
-    // models, the application-settings page and the position selector.
+    // models, the application-settings page and the position selector (the
+    // form creates the two widgets; they get the module here).
     void setUpEmbeddedParts();
     void connectPopupPositionSelector();
     void mirrorPopupPositionSelector();
@@ -70,10 +69,6 @@ public:
     VeskNotifications::Settings *settings;
     SourcesModel *sourcesModel = nullptr;
     FilterProxyModel *filteredModel = nullptr;
-#ifdef VESK_KCM_PARTS
-    NotificationSourcesWidget *sourcesWidget = nullptr;
-    ScreenPositionSelectorWidget *positionSelector = nullptr;
-#endif
     QScopedPointer<RuMorvelsysVeskNotificationsInterface> centerInterface;
     bool useKNotifyConfig = false;
     int lastPopupTimeout = 0;
@@ -92,39 +87,28 @@ KCMNotificationsPrivate::KCMNotificationsPrivate(KCMNotifications *q)
 
 void KCMNotificationsPrivate::setUpEmbeddedParts()
 {
-#ifdef VESK_KCM_PARTS
     sourcesModel = new SourcesModel(q);
     filteredModel = new FilterProxyModel(q);
     filteredModel->setSourceModel(sourcesModel);
-
-    sourcesWidget = new NotificationSourcesWidget(ui.widgetNotificationSources);
-    sourcesWidget->setObjectName(QStringLiteral("notificationSourcesWidget"));
-    ui.widgetNotificationSources->layout()->addWidget(sourcesWidget);
-    sourcesWidget->setKCM(q);
-
-    positionSelector = new ScreenPositionSelectorWidget(ui.widgetScreenPositionSelector);
-    positionSelector->setObjectName(QStringLiteral("screenPositionSelectorWidget"));
-    positionSelector->setFocusPolicy(Qt::StrongFocus);
-    ui.widgetScreenPositionSelector->layout()->addWidget(positionSelector);
-#endif
+    // The sources page loads the sources and selects the initial one from a
+    // queued call, after the constructor has read the module's arguments.
+    ui.widgetNotificationSources->setKCM(q);
 }
 
 void KCMNotificationsPrivate::connectPopupPositionSelector()
 {
-#ifdef VESK_KCM_PARTS
-    QObject::connect(
-        positionSelector, &ScreenPositionSelectorWidget::selectedPositionChanged, q, [this](NotificationManager::Settings::PopupPosition position) {
-            settings->setPopupPosition(position);
-            q->updatePopupDirectionState();
-        });
-#endif
+    QObject::connect(ui.widgetScreenPositionSelector,
+                     &ScreenPositionSelectorWidget::selectedPositionChanged,
+                     q,
+                     [this](NotificationManager::Settings::PopupPosition position) {
+                         settings->setPopupPosition(position);
+                         q->updatePopupDirectionState();
+                     });
 }
 
 void KCMNotificationsPrivate::mirrorPopupPositionSelector()
 {
-#ifdef VESK_KCM_PARTS
-    positionSelector->setSelectedPosition(settings->popupPosition());
-#endif
+    ui.widgetScreenPositionSelector->setSelectedPosition(settings->popupPosition());
 }
 
 void KCMNotificationsPrivate::connectControls()

@@ -34,8 +34,7 @@ public:
     KCMNotifications(QWidget *parent, const QVariantList &args);
     ~KCMNotifications() override;
 
-    // The sources of notifications and their search-filtered view (null
-    // while the module is built without its embedded parts).
+    // The sources of notifications and their search-filtered view.
     SourcesModel *sourcesModel() const override;
     FilterProxyModel *filteredModel() const override;
     VeskNotifications::Settings *settings() const override;

@@ -1,5 +1,6 @@
 #include "kcmnotifications.h"
 #include "popupfixture.h"
+#include "screenpositionselectorwidget.h"
 #include "vesknotificationssettings.h"
 
 #include <KMessageWidget>
@@ -7,8 +8,11 @@
 #include <QCheckBox>
 #include <QDBusInterface>
 #include <QDBusReply>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 namespace {
@@ -49,8 +53,17 @@ private Q_SLOTS:
         QVERIFY(start({QStringLiteral("popupPosition=BottomRight"), QStringLiteral("popupTimeout=60000")}));
         openModule();
 
-        // The position selector writes the chosen corner into the settings.
-        kcm->settings()->setPopupPosition(NotificationManager::Settings::TopLeft);
+        // The user clicks the top left button on the monitor picture.
+        auto *selector = kcm->findChild<ScreenPositionSelectorWidget *>(QStringLiteral("widgetScreenPositionSelector"));
+        QVERIFY(selector);
+        auto *topLeft = selector->findChild<QRadioButton *>(QStringLiteral("radioButtonTopLeft"));
+        QVERIFY(topLeft && topLeft->isVisible() && !topLeft->isChecked());
+        QVERIFY(selector->findChild<QRadioButton *>(QStringLiteral("radioButtonBottomRight"))->isChecked());
+        QStyleOptionButton option;
+        option.initFrom(topLeft);
+        QTest::mouseClick(topLeft, Qt::LeftButton, {}, topLeft->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, topLeft).center());
+        QVERIFY(topLeft->isChecked());
+        QCOMPARE(kcm->settings()->popupPosition(), NotificationManager::Settings::TopLeft);
         kcm->findChild<QSlider *>(QStringLiteral("sliderPopupHideTime"))->setValue(2);
         kcm->save();
 

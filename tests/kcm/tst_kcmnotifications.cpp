@@ -1,5 +1,10 @@
+#include "applicationconfigurationwidget.h"
 #include "fakecenter.h"
+#include "groupingsourcesview.h"
 #include "kcmnotifications.h"
+#include "screenpositionselectorwidget.h"
+#include "sourcesfixture.h"
+#include "sourcesmodel.h"
 #include "vesknotificationssettings.h"
 
 #include <KConfigGroup>
@@ -19,10 +24,15 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTreeWidget>
+#include <QWindow>
 
 #include <functional>
 
@@ -32,8 +42,9 @@ using Position = NotificationManager::Settings::PopupPosition;
 Q_DECLARE_METATYPE(Position)
 
 // The settings module driven as a user does, on the test display, with a
-// configuration folder of its own for every test and a stand-in center on
-// the session bus where a test needs one.
+// configuration folder of its own for every test, the notification sources of
+// the fixture folders, and a stand-in center on the session bus where a test
+// needs one.
 class KCMNotificationsTest : public QObject
 {
     Q_OBJECT
@@ -77,6 +88,40 @@ class KCMNotificationsTest : public QObject
             qWarning("the center's answer never arrived");
         }
         return widget<KMessageWidget>("kmessagewidgetPopupCountWarning")->isVisible();
+    }
+
+    // The event dialog the module opened, if one is showing.
+    static QDialog *shownEventDialog()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->windowTitle() == QLatin1String("Configure events")) {
+                return qobject_cast<QDialog *>(top);
+            }
+        }
+        return nullptr;
+    }
+
+    // The position selector's button of `position`.
+    QRadioButton *positionButton(Position position)
+    {
+        static const char *const names[] = {"radioButtonDependingOnSystemTray",
+                                            "radioButtonTopLeft",
+                                            "radioButtonTopCenter",
+                                            "radioButtonTopRight",
+                                            "radioButtonBottomLeft",
+                                            "radioButtonBottomCenter",
+                                            "radioButtonBottomRight"};
+        auto *selector = widget<ScreenPositionSelectorWidget>("widgetScreenPositionSelector");
+        return selector ? selector->findChild<QRadioButton *>(QLatin1String(names[position])) : nullptr;
+    }
+
+    // A click on the button's indicator, where the user aims.
+    static void clickIndicator(QRadioButton *button)
+    {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect indicator = button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button);
+        QTest::mouseClick(button, Qt::LeftButton, {}, indicator.center());
     }
 
 private Q_SLOTS:
@@ -348,6 +393,140 @@ private Q_SLOTS:
         QTRY_COMPARE(tabs->currentWidget()->objectName(), QLatin1String(expected));
     }
 
+    // Arguments naming a source open the application tab on that source:
+    // its page is shown and it is the list's current row; with an event id
+    // and a notifyrc name the event dialog opens on that event.
+    void argumentsSelectASource_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("desktopEntry");
+        QTest::addColumn<QString>("notifyRc");
+        QTest::addColumn<QString>("event");
+
+        QTest::newRow("desktop entry") << QStringList {QStringLiteral("--desktop-entry"), QStringLiteral("org.gamma")} << QStringLiteral("org.gamma")
+                                       << QString() << QString();
+        QTest::newRow("notifyrc") << QStringList {QStringLiteral("--notifyrc=zeta")} << QString() << QStringLiteral("zeta") << QString();
+        QTest::newRow("notifyrc and event") << QStringList {QStringLiteral("--notifyrc"),
+                                                            QStringLiteral("alpha"),
+                                                            QStringLiteral("--event-id"),
+                                                            QStringLiteral("first")}
+                                            << QStringLiteral("org.alpha") << QStringLiteral("alpha") << QStringLiteral("Able");
+        QTest::newRow("desktop entry before notifyrc") << QStringList {QStringLiteral("--desktop-entry=org.gamma"), QStringLiteral("--notifyrc=zeta")}
+                                                       << QStringLiteral("org.gamma") << QString() << QString();
+        QTest::newRow("event without notifyrc") << QStringList {QStringLiteral("--desktop-entry=org.gamma"), QStringLiteral("--event-id=first")}
+                                                << QStringLiteral("org.gamma") << QString() << QString();
+    }
+    void argumentsSelectASource()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, desktopEntry);
+        QFETCH(QString, notifyRc);
+        QFETCH(QString, event);
+        open(args);
+
+        auto *tabs = widget<QTabWidget>("tabWidget");
+        QTRY_COMPARE(tabs->currentWidget()->objectName(), QStringLiteral("tabApplicationSettings"));
+        auto *page = kcm->findChild<ApplicationConfigurationWidget *>();
+        QVERIFY(page);
+        QTRY_VERIFY(page->rootIndex().isValid());
+        QCOMPARE(page->rootIndex().data(SourcesModel::DesktopEntryRole).toString(), desktopEntry);
+        QCOMPARE(page->rootIndex().data(SourcesModel::NotifyRcNameRole).toString(), notifyRc);
+        QCOMPARE(page->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentWidget()->objectName(),
+                 QStringLiteral("pageApplicationConfiguration"));
+        QVERIFY(page->isVisible());
+
+        auto *view = kcm->findChild<GroupingSourcesView *>();
+        QVERIFY(view->selectionModel()->isSelected(view->currentIndex()));
+        QCOMPARE(view->currentIndex().data(SourcesModel::DesktopEntryRole).toString(), desktopEntry);
+        QCOMPARE(view->currentIndex().data(SourcesModel::NotifyRcNameRole).toString(), notifyRc);
+
+        QDialog *dialog = shownEventDialog();
+        QCOMPARE(dialog != nullptr, !event.isEmpty());
+        if (dialog) {
+            QPointer<QDialog> closing(dialog);
+            QVERIFY(dialog->isModal());
+            QCOMPARE(dialog->windowHandle()->transientParent(), kcm->window()->windowHandle());
+            // The requested event is the current one in the dialog's list.
+            QStringList current;
+            for (auto *events : dialog->findChildren<QTreeWidget *>()) {
+                if (QTreeWidgetItem *item = events->currentItem()) {
+                    for (int column = 0; column < events->columnCount(); ++column) {
+                        current << item->text(column);
+                    }
+                }
+            }
+            QVERIFY2(current.contains(event), qPrintable(current.join(QLatin1Char('|'))));
+            dialog->reject();
+            QTRY_VERIFY(!closing);
+        }
+    }
+
+    // The position buttons write the position at once, and every change of
+    // the stored value (reload, defaults, a save by another process) checks
+    // the button of the new value.
+    void positionSelectorWritesAndMirrors_data()
+    {
+        QTest::addColumn<Position>("position");
+        QTest::newRow("next to the tray") << Position::CloseToWidget;
+        QTest::newRow("top left") << Position::TopLeft;
+        QTest::newRow("top center") << Position::TopCenter;
+        QTest::newRow("top right") << Position::TopRight;
+        QTest::newRow("bottom left") << Position::BottomLeft;
+        QTest::newRow("bottom center") << Position::BottomCenter;
+        QTest::newRow("bottom right") << Position::BottomRight;
+    }
+    void positionSelectorWritesAndMirrors()
+    {
+        QFETCH(Position, position);
+        const Position stored = position == Position::BottomRight ? Position::TopLeft : Position::BottomRight;
+        store([=](Settings &s) {
+            s.setPopupPosition(stored);
+            s.setPopupCount(5);
+        });
+        open();
+        QCOMPARE(widget<QWidget>("widgetScreenPositionSelector")->focusPolicy(), Qt::StrongFocus);
+        QRadioButton *storedButton = positionButton(stored);
+        QRadioButton *button = positionButton(position);
+        QVERIFY(storedButton && button);
+        QVERIFY(storedButton->isVisible() && button->isVisible());
+        QVERIFY(storedButton->isChecked());
+        QVERIFY(!button->isChecked());
+
+        QSignalSpy changed(kcm.data(), qOverload<bool>(&KCModule::changed));
+        clickIndicator(button);
+        QVERIFY(button->isChecked());
+        QCOMPARE(kcm->settings()->popupPosition(), position);
+        QVERIFY(!changed.isEmpty() && changed.last().at(0).toBool());
+        // Next to the tray the direction depends on the taskbar.
+        QCOMPARE(widget<QWidget>("widgetPopupDirection")->isEnabled(), position != Position::CloseToWidget);
+
+        // The stored value moves the buttons back...
+        kcm->load();
+        QCOMPARE(kcm->settings()->popupPosition(), stored);
+        QVERIFY(storedButton->isChecked());
+        QVERIFY(!button->isChecked());
+        // ... and clicking the same button again still writes it.
+        clickIndicator(button);
+        QCOMPARE(kcm->settings()->popupPosition(), position);
+
+        // A position saved elsewhere reaches the module and its buttons.
+        kcm->load();
+        Position other = Position::TopCenter;
+        while (other == stored || other == position) {
+            other = Position(other + 1);
+        }
+        store([=](Settings &s) { s.setPopupPosition(other); });
+        QTRY_VERIFY(positionButton(other)->isChecked());
+        QCOMPARE(kcm->settings()->popupPosition(), other);
+
+        kcm->defaults();
+        QVERIFY(positionButton(kcm->settings()->popupPosition())->isChecked());
+
+        clickIndicator(button);
+        kcm->save();
+        QCOMPARE(Settings().popupPosition(), position);
+    }
+
     // Each check box writes its setting at once, and shows the stored value
     // again after a reload and after the defaults.
     void checkBoxesWriteAndMirror()
@@ -567,5 +746,19 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(KCMNotificationsTest)
+int main(int argc, char **argv)
+{
+    // The sources the module lists come from the fixture's folders, which
+    // must be in place before the application reads its XDG folders.
+    // The system's folders follow them, for the desktop theme's monitor.
+    SourcesFixture fixture;
+    if (!fixture.writeStandardSources()) {
+        qCritical("the source fixtures could not be written");
+        return 1;
+    }
+    qputenv("XDG_DATA_DIRS", qgetenv("XDG_DATA_DIRS") + ":/usr/local/share:/usr/share");
+    QApplication app(argc, argv);
+    KCMNotificationsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_kcmnotifications.moc"
