@@ -115,6 +115,19 @@ void ApplicationConfigurationWidgetPrivate::setEndTime(const QTime &time)
     }
 }
 
+void ApplicationConfigurationWidgetPrivate::storeShownTimes()
+{
+    if (!hasSource()) {
+        return;
+    }
+    if (!startTime().isValid()) {
+        setStartTime(ui.timeEditStartShowPopups->time());
+    }
+    if (!endTime().isValid()) {
+        setEndTime(ui.timeEditEndShowPopups->time());
+    }
+}
+
 Settings::NotificationPolicy ApplicationConfigurationWidgetPrivate::criticalPolicy() const
 {
     if (!hasSource()) {
@@ -186,11 +199,22 @@ ApplicationConfigurationWidget::ApplicationConfigurationWidget(QWidget *parent)
     connect(d->ui.checkBoxShowPopup, &QCheckBox::toggled, this, [this](bool on) { d->setBehaviorFlag(Settings::ShowPopups, on); });
     connect(d->ui.checkBoxUseTimeIntervalForShowPopups, &QCheckBox::toggled, this, [this](bool on) {
         d->setBehaviorFlag(Settings::DisablePopupsInTimeInterval, on);
+        // The times shown are the times that apply: an unset one is stored
+        // as the midnight its edit shows.
+        if (on) {
+            d->storeShownTimes();
+        }
     });
     connect(d->ui.checkBoxPopupDisablePlaySound, &QCheckBox::toggled, this, [this](bool on) { d->setBehaviorFlag(Settings::DisablePopupPlaySound, on); });
     // The page sets these with their signals blocked: only user edits store.
-    connect(d->ui.timeEditStartShowPopups, &QTimeEdit::timeChanged, this, [this](const QTime &time) { d->setStartTime(time); });
-    connect(d->ui.timeEditEndShowPopups, &QTimeEdit::timeChanged, this, [this](const QTime &time) { d->setEndTime(time); });
+    connect(d->ui.timeEditStartShowPopups, &QTimeEdit::timeChanged, this, [this](const QTime &time) {
+        d->setStartTime(time);
+        d->storeShownTimes();
+    });
+    connect(d->ui.timeEditEndShowPopups, &QTimeEdit::timeChanged, this, [this](const QTime &time) {
+        d->setEndTime(time);
+        d->storeShownTimes();
+    });
     connect(d->ui.comboBoxCriticalPopupsInDoNotDisturbModePolicy, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
         d->setCriticalPolicy(index);
     });

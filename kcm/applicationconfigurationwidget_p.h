@@ -30,6 +30,8 @@ public:
     void setStartTime(const QTime &time);
     QTime endTime() const;
     void setEndTime(const QTime &time);
+    // Stores the time an edit shows where the source has none stored yet.
+    void storeShownTimes();
     VeskNotifications::Settings::NotificationPolicy criticalPolicy() const;
     void setCriticalPolicy(int index);
     VeskNotifications::Settings::NotificationPolicy lockScreenPolicy() const;

@@ -294,6 +294,8 @@ KCMNotifications::KCMNotifications(QWidget *parent, const QVariantList &args)
     , d(new KCMNotificationsPrivate(this))
 {
     d->ui.setupUi(this);
+    // Shown only once the center has answered that the count is too high.
+    d->ui.kmessagewidgetPopupCountWarning->hide();
     d->setUpEmbeddedParts();
     d->connectControls();
     d->ui.tabWidget->setCurrentWidget(d->ui.tabPopupSettings);

@@ -9,6 +9,7 @@
 
 #include <QCollator>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QRegularExpression>
 #include <QSet>
@@ -17,6 +18,8 @@
 #include <algorithm>
 
 namespace {
+// Installed event descriptions are a few kilobytes; anything this large is not one.
+constexpr qint64 maxNotifyRcSize = 16 * 1024 * 1024;
 // The desktop entry of the entry that stands for every application without
 // one of its own (the center's Notification::otherDesktopEntry()).
 const QString otherDesktopEntry = QStringLiteral("@other");
@@ -114,6 +117,12 @@ void SourcesModel::load()
         const QStringList fileNames = QDir(directory).entryList({QStringLiteral("*.notifyrc")}, QDir::Files | QDir::Readable, QDir::Name);
         for (const QString &fileName : fileNames) {
             if (seenNotifyRcFiles.contains(fileName)) {
+                continue;
+            }
+            // A notifyrc file of several megabytes is no list of events; it
+            // would hold the page up while it is read.
+            if (QFileInfo(directory + QLatin1Char('/') + fileName).size() > maxNotifyRcSize) {
+                qWarning("Skipped the oversized notification events file \"%s\"", qPrintable(fileName));
                 continue;
             }
             seenNotifyRcFiles.insert(fileName);

@@ -26,6 +26,8 @@ int main(int argc, char **argv)
     const QCommandLineOption silentOption(QStringLiteral("silent"), i18n("Report errors on the terminal only, without a message box."));
     parser.addOptions({argsOption, silentOption});
     parser.addPositionalArgument(QStringLiteral("module"), i18n("The name of the settings module."));
+    // What follows the module's name is the module's own.
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     parser.process(app);
 
     const auto fail = [&](const QString &message) {

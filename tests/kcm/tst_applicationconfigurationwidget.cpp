@@ -275,6 +275,12 @@ void ApplicationConfigurationWidgetTest::popupFreeTime()
     QCOMPARE(start->time(), QTime(8, 0));
     QVERIFY(!settings->applicationPopupsTurnOnDisableEndTime(QStringLiteral("org.viewer")).isValid());
     QCOMPARE(settings->applicationPopupsTurnOnDisableStartTime(QStringLiteral("org.editor")), QTime(13, 30));
+
+    // Switched on, the window is the one the page shows: the unset end is
+    // stored as the midnight its edit shows, so the window applies.
+    QTest::mouseClick(child<QCheckBox>("checkBoxUseTimeIntervalForShowPopups"), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(settings->applicationPopupsTurnOnDisableStartTime(QStringLiteral("org.viewer")), QTime(8, 0));
+    QCOMPARE(settings->applicationPopupsTurnOnDisableEndTime(QStringLiteral("org.viewer")), QTime(0, 0));
 }
 
 void ApplicationConfigurationWidgetTest::eventsButtonAndLabel_data()

@@ -334,6 +334,8 @@ private Q_SLOTS:
         opening.start();
         open();
         QSignalSpy answered(kcm.data(), &KCMNotifications::popupCountWarningUpdated);
+        // Nothing is said before the center has answered.
+        QVERIFY(!widget<KMessageWidget>("kmessagewidgetPopupCountWarning")->isVisible());
         // Moving the slider does not wait for the center either.
         widget<QSlider>("sliderPopupCount")->setValue(19);
         QVERIFY2(opening.elapsed() < 800, qPrintable(QString::number(opening.elapsed())));

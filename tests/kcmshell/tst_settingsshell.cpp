@@ -153,7 +153,8 @@ private Q_SLOTS:
             const QString error = QString::fromLocal8Bit(unknown.process.readAllStandardError());
             QVERIFY2(error.contains(QLatin1String("Could not find the settings module \"no_such_module\"")), qPrintable(error));
         }
-        ShellProcess shell(QStringLiteral(VESK_KCMSHELL_PATH), {moduleName});
+        // Options after the module's name are the module's own.
+        ShellProcess shell(QStringLiteral(VESK_KCMSHELL_PATH), {moduleName, QStringLiteral("--notifyrc"), QStringLiteral("no_such_source")});
         QVERIFY2(X11Tools::waitForViewable(moduleTitle, true, 20000), shell.process.readAllStandardError().constData());
         QCOMPARE(shell.process.state(), QProcess::Running);
     }
