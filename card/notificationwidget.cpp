@@ -19,17 +19,6 @@ namespace {
 using Render = NotificationWidgetRender;
 using PressData = NotificationWidgetMousePressData;
 
-// The link under a point of the card's body, if any. Links are looked up
-// where the description is drawn, which is beside the image or under the
-// summary when the card has them.
-QString anchorAt(const NotificationWidgetStyleOption &option, const QPoint &point)
-{
-    if (!option.bodyTextDocument || !Render::visualBodyRect(option).contains(point)) {
-        return {};
-    }
-    const QRect description = Render::visualDescriptionRect(option);
-    return description.contains(point) ? option.bodyTextDocument->documentLayout()->anchorAt(point - description.topLeft()) : QString();
-}
 } // namespace
 
 // Press records.
@@ -41,7 +30,7 @@ std::unique_ptr<PressData> PressData::genPressData(const NotificationWidgetStyle
         data->pressType = JobDetailsTogglePress;
     } else if (Render::visualCloseButtonRect(option).contains(point)) {
         data->pressType = ClosePress;
-    } else if (const QString anchor = anchorAt(option, point); !anchor.isEmpty()) {
+    } else if (const QString anchor = Render::anchorAt(option, point); !anchor.isEmpty()) {
         data->pressType = LinkPress;
         data->anchor = anchor;
     } else if (Render::visualActionsRect(option).contains(point)) {
@@ -72,7 +61,7 @@ bool PressData::checkOnRelease(PressData &data, const NotificationWidgetStyleOpt
     case ClosePress:
         return Render::visualCloseButtonRect(option).contains(point);
     case LinkPress: {
-        if (anchorAt(option, point) != data.anchor) {
+        if (Render::anchorAt(option, point) != data.anchor) {
             return false;
         }
         const QRect description = Render::visualDescriptionRect(option);
@@ -82,7 +71,7 @@ bool PressData::checkOnRelease(PressData &data, const NotificationWidgetStyleOpt
         if (Render::visualCloseButtonRect(option).contains(point)) {
             return false;
         }
-        const QString anchor = anchorAt(option, point);
+        const QString anchor = Render::anchorAt(option, point);
         if (!anchor.isEmpty()) {
             data.pressType = LinkPress;
             data.anchor = anchor;
@@ -500,7 +489,7 @@ void NotificationWidget::mouseReleaseEvent(QMouseEvent *event)
 
 void NotificationWidget::mouseMoveEvent(QMouseEvent *event)
 {
-    const bool overLink = !anchorAt(currentOption(), event->localPos().toPoint()).isEmpty();
+    const bool overLink = !Render::anchorAt(currentOption(), event->localPos().toPoint()).isEmpty();
     if (overLink) {
         if (cursor().shape() != Qt::PointingHandCursor) {
             setCursor(Qt::PointingHandCursor);

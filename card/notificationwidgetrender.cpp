@@ -1278,3 +1278,12 @@ void NotificationWidgetRender::drawSpeedText(const Option &option, QPainter *pai
 {
     drawJobInfoLine(option, painter, visualSpeedRect(option), getSpeedText(option), Qt::AlignRight);
 }
+
+QString NotificationWidgetRender::anchorAt(const Option &option, const QPoint &point)
+{
+    if (!option.bodyTextDocument || !visualBodyRect(option).contains(point)) {
+        return {};
+    }
+    const QRect description = visualDescriptionRect(option);
+    return description.contains(point) ? option.bodyTextDocument->documentLayout()->anchorAt(point - description.topLeft()) : QString();
+}

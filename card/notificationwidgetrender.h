@@ -73,6 +73,9 @@ public:
     // drawn (the description's links are hit there).
     static QRect visualSummaryRect(const Option &option);
     static QRect visualDescriptionRect(const Option &option);
+    // The link under a point of the card's body, if any: looked up where the
+    // description is drawn (beside the image or under the summary).
+    static QString anchorAt(const Option &option, const QPoint &point);
     static QRect visualActionsRect(const Option &option);
     static QRect visualActionRect(const Option &option, int index);
     static QRect visualProgressBarRect(const Option &option);

@@ -28,17 +28,6 @@ namespace {
 using Render = NotificationWidgetRender;
 using PressData = NotificationWidgetMousePressData;
 
-// The link under a point of a card's body. Like the card's own hit tests,
-// it looks where the description is drawn: beside the image or under the
-// summary when the card has them.
-QString anchorAt(const NotificationWidgetStyleOption &option, const QPoint &point)
-{
-    if (!option.bodyTextDocument || !Render::visualBodyRect(option).contains(point)) {
-        return {};
-    }
-    const QRect description = Render::visualDescriptionRect(option);
-    return description.contains(point) ? option.bodyTextDocument->documentLayout()->anchorAt(point - description.topLeft()) : QString();
-}
 } // namespace
 
 class NotificationListView::Private
@@ -373,7 +362,7 @@ void NotificationListView::mouseMoveEvent(QMouseEvent *event)
         NotificationWidgetStyleOption option(1);
         option.jobDetailsVisible = isJobDetailsExpanded(index);
         notificationOptionForIndex(option, index);
-        overLink = !anchorAt(option, pos).isEmpty();
+        overLink = !Render::anchorAt(option, pos).isEmpty();
     }
     if (overLink) {
         if (viewport()->cursor().shape() != Qt::PointingHandCursor) {

@@ -214,7 +214,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&popup));
         NotificationWidgetStyleOption option;
         option.init(&popup);
+        // The previous tooltip goes after a short delay.
         QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
         QHelpEvent event(QEvent::ToolTip, Render::visualTimeRect(option).center(), popup.mapToGlobal(Render::visualTimeRect(option).center()));
         QApplication::sendEvent(&popup, &event);
         QVERIFY(!QToolTip::isVisible());

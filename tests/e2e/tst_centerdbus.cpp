@@ -10,7 +10,6 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <QScopedPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -69,6 +68,20 @@ class WithheldCountsService : public QObject, protected QDBusContext
     Q_CLASSINFO("D-Bus Interface", "ru.morvelsys.SystemNotifications")
 public:
     QList<QStringList> reports;
+
+    ~WithheldCountsService() override
+    {
+        answerAll();
+        QDBusConnection::systemBus().unregisterService(CounterBus::serviceName);
+        QDBusConnection::systemBus().unregisterObject(CounterBus::objectPath);
+    }
+
+    // Takes the service's name and object on the session's system bus.
+    bool serve()
+    {
+        QDBusConnection system = QDBusConnection::systemBus();
+        return system.registerObject(CounterBus::objectPath, this, QDBusConnection::ExportAllSlots) && system.registerService(CounterBus::serviceName);
+    }
 
     void answerAll()
     {
@@ -195,15 +208,8 @@ private Q_SLOTS:
     // answer and the latest counts follow once it comes.
     void serviceStalled()
     {
-        QDBusConnection system = QDBusConnection::systemBus();
         WithheldCountsService fake;
-        QVERIFY(system.registerObject(CounterBus::objectPath, &fake, QDBusConnection::ExportAllSlots));
-        QVERIFY(system.registerService(CounterBus::serviceName));
-        const auto releaseFake = qScopeGuard([&] {
-            fake.answerAll();
-            system.unregisterService(CounterBus::serviceName);
-            system.unregisterObject(CounterBus::objectPath);
-        });
+        QVERIFY(fake.serve());
         const QString uid = QString::number(getuid());
         QVERIFY(program->start());
         QTRY_COMPARE_WITH_TIMEOUT(fake.reports.size(), 1, 5000);
@@ -234,15 +240,8 @@ private Q_SLOTS:
     // The center's window works while a report waits for its answer.
     void windowOpensWhileAReportWaits()
     {
-        QDBusConnection system = QDBusConnection::systemBus();
         WithheldCountsService fake;
-        QVERIFY(system.registerObject(CounterBus::objectPath, &fake, QDBusConnection::ExportAllSlots));
-        QVERIFY(system.registerService(CounterBus::serviceName));
-        const auto releaseFake = qScopeGuard([&] {
-            fake.answerAll();
-            system.unregisterService(CounterBus::serviceName);
-            system.unregisterObject(CounterBus::objectPath);
-        });
+        QVERIFY(fake.serve());
         QVERIFY(program->start());
         QTRY_COMPARE_WITH_TIMEOUT(fake.reports.size(), 1, 5000);
         QVERIFY(client->notify(QStringLiteral("Mail"), QStringLiteral("One")));
