@@ -1,19 +1,25 @@
 #include "kcmnotifications.h"
 #include "popupfixture.h"
 #include "screenpositionselectorwidget.h"
+#include "settingsshell.h"
 #include "vesknotificationssettings.h"
 
 #include <KMessageWidget>
 
+#include <KCModule>
+
 #include <QCheckBox>
 #include <QDBusInterface>
 #include <QDBusReply>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QTimeEdit>
 
 namespace {
 const QString centerName = QStringLiteral("ru.morvelsys.vesk.Notifications");
@@ -77,6 +83,62 @@ private Q_SLOTS:
         bool gone = false;
         popups.waitForStable(0, &gone, 8000, 200);
         QVERIFY2(gone, "the pop-up stayed");
+    }
+
+    // Through our settings shell: what the module's pages change and the
+    // shell's Apply button saves keeps the next pop-ups off the screen, as
+    // the running program reads it at once.
+    void shellApplyReachesTheCenter_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("one pop-up at a time") << QStringLiteral("count") << 1;
+        QTest::newRow("no pop-ups for an application") << QStringLiteral("application") << 1;
+        QTest::newRow("a do-not-disturb window around now") << QStringLiteral("schedule") << 0;
+    }
+    void shellApplyReachesTheCenter()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, shown);
+        const QString quietEntry = QStringLiteral("org.vesk.quiet");
+        QVERIFY(program->installDesktopEntry(quietEntry, QStringLiteral("Vesk Quiet")));
+        QVERIFY(start({QStringLiteral("popupTimeout=60000")}));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(program->configFolder()));
+
+        // The module's own page for the quiet application, by its argument.
+        SettingsShell::ShellDialog shell;
+        const QStringList arguments = change == QLatin1String("application") ? QStringList {QStringLiteral("--desktop-entry=") + quietEntry} : QStringList {};
+        QVERIFY2(shell.loadModule(SettingsShell::findModule(QStringLiteral("vesk_kcm_notifications")), arguments), qPrintable(shell.errorText()));
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        KCModule *module = shell.module();
+        QVERIFY(module);
+        if (change == QLatin1String("count")) {
+            module->findChild<QSlider *>(QStringLiteral("sliderPopupCount"))->setValue(1);
+        } else if (change == QLatin1String("application")) {
+            QCheckBox *showPopups = nullptr;
+            QTRY_VERIFY((showPopups = module->findChild<QCheckBox *>(QStringLiteral("checkBoxShowPopup"))) && showPopups->isVisible() &&
+                        showPopups->isChecked());
+            showPopups->click();
+            QVERIFY(!showPopups->isChecked());
+        } else {
+            const QTime now = QTime::currentTime();
+            module->findChild<QTimeEdit *>(QStringLiteral("timeEditStartDoNotDisturbMode"))->setTime(now.addSecs(-3600));
+            module->findChild<QTimeEdit *>(QStringLiteral("timeEditEndDoNotDisturbMode"))->setTime(now.addSecs(3600));
+            module->findChild<QCheckBox *>(QStringLiteral("checkBoxUseTimeIntervalForDoNotDisturbMode"))->click();
+        }
+        QPushButton *apply = shell.buttonBox()->button(QDialogButtonBox::Apply);
+        QVERIFY(apply);
+        QTRY_VERIFY(apply->isEnabled());
+        QTest::mouseClick(apply, Qt::LeftButton);
+
+        // The program reads the saved file a moment later.
+        QTest::qWait(1000);
+        NotificationClient::Message quiet = message(QStringLiteral("Quiet"), QStringLiteral("From the quiet application"));
+        quiet.hints.insert(QStringLiteral("desktop-entry"), quietEntry);
+        QVERIFY(client->notify(change == QLatin1String("application") ? quiet : message(QStringLiteral("Mail"), QStringLiteral("First"))));
+        QVERIFY(client->notify(message(QStringLiteral("Chat"), QStringLiteral("Second"))));
+        QVERIFY2(atRest(shown, nullptr, 800), qPrintable(found));
     }
 
     // The count warning against the program's own answer: shown for one
