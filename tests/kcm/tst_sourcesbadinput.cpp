@@ -81,6 +81,13 @@ void SourcesBadInputTest::initTestCase()
     }
     QVERIFY(huge.size() > 5 * 1024 * 1024);
     QVERIFY(f.write(rc + QStringLiteral("huge.notifyrc"), huge));
+    // Beyond any list of events: skipped unread.
+    {
+        QFile oversized(f.path(rc + QStringLiteral("oversized.notifyrc")));
+        QVERIFY(oversized.open(QIODevice::WriteOnly));
+        oversized.write("[Global]\nName=Oversized Service\n");
+        QVERIFY(oversized.resize(17 * 1024 * 1024));
+    }
 
     // Names of notifyrc files that are no readable files.
     QVERIFY(QDir().mkpath(f.path(rc + QStringLiteral("folder.notifyrc"))));
@@ -153,6 +160,7 @@ void SourcesBadInputTest::hugeFilesAreRead()
     QCOMPARE(model.rowCount(huge), 20000);
     QCOMPARE(model.index(0, 0, huge).data().toString(), QStringLiteral("Event 0"));
     QCOMPARE(model.index(0, 0, huge).data(SourcesModel::ActionsRole).toStringList().size(), 2);
+    QVERIFY(!model.persistentIndexForNotifyRcName(QStringLiteral("oversized")).isValid());
 }
 
 void SourcesBadInputTest::unreadableFilesAreSkipped()
