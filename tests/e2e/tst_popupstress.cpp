@@ -129,7 +129,11 @@ private Q_SLOTS:
         // has at most five pop-ups.
         const long resident = residentMiB(programPid());
         QVERIFY2(resident > 0 && resident < 250, qPrintable(QStringLiteral("%1 MiB resident").arg(resident)));
-        QVERIFY2(atRest(5, nullptr, 600), qPrintable(found));
+        // The replies come before the model has taken in the backlog: on a
+        // busy machine the pop-ups settle some seconds later.
+        bool settled = false;
+        const Windows shown = popups.waitForStable(5, &settled, 30000, 600);
+        QVERIFY2(settled, qPrintable(QStringLiteral("expected 5 pop-ups at rest, found: ") + PopupWindows::describe(shown)));
     }
 
     void replacedAndUpdatedManyTimesASecond()
