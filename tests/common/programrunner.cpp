@@ -10,6 +10,10 @@ ProgramRunner::ProgramRunner()
 {
     m_environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VESK_SESSION_SHIM_PATH));
     m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // The program's output is read as it comes: a pipe nobody reads fills
+    // up, and the program then waits in every write to it.
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { m_stdout += m_process.readAllStandardOutput(); });
+    QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { m_stderr += m_process.readAllStandardError(); });
 }
 
 ProgramRunner::~ProgramRunner()
@@ -29,6 +33,8 @@ QProcessEnvironment &ProgramRunner::environment()
 
 void ProgramRunner::start(const QStringList &arguments)
 {
+    m_stdout.clear();
+    m_stderr.clear();
     m_process.setProcessEnvironment(m_environment);
     m_process.start(programPath(), arguments);
     m_process.waitForStarted(10000);
@@ -41,8 +47,8 @@ int ProgramRunner::run(const QStringList &arguments, int timeoutMs)
         stop();
         return -1;
     }
-    m_stdout = m_process.readAllStandardOutput();
-    m_stderr = m_process.readAllStandardError();
+    m_stdout += m_process.readAllStandardOutput();
+    m_stderr += m_process.readAllStandardError();
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
 }
 

@@ -191,11 +191,7 @@ private Q_SLOTS:
     void serviceAbsent()
     {
         QVERIFY(program->start());
-        QByteArray log;
-        const auto readLog = [this, &log] {
-            log += program->runner().process().readAllStandardError();
-            return QString::fromLocal8Bit(log);
-        };
+        const auto readLog = [this] { return program->standardError(); };
         QVERIFY(client->notify(QStringLiteral("Mail"), QStringLiteral("One")));
         // The first report at start, then one per change of the counts.
         QTRY_VERIFY2_WITH_TIMEOUT(readLog().count(QStringLiteral("D-Bus method call failed:")) >= 2, qPrintable(readLog().right(2000)), 5000);

@@ -126,13 +126,13 @@ private:
     void drainErrorOutput()
     {
         m_program.process().waitForReadyRead(0);
-        m_log += QString::fromLocal8Bit(m_program.process().readAllStandardError());
+        m_log = m_program.standardError();
     }
 
     void readErrorOutput()
     {
         QTest::qWait(50);
-        m_log += QString::fromLocal8Bit(m_program.process().readAllStandardError());
+        m_log = m_program.standardError();
     }
 
     QTemporaryDir m_dir;
