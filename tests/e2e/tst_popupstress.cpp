@@ -129,11 +129,24 @@ private Q_SLOTS:
         // has at most five pop-ups.
         const long resident = residentMiB(programPid());
         QVERIFY2(resident > 0 && resident < 250, qPrintable(QStringLiteral("%1 MiB resident").arg(resident)));
-        // The replies come before the model has taken in the backlog: on a
-        // busy machine the pop-ups settle some seconds later.
-        bool settled = false;
-        const Windows shown = popups.waitForStable(5, &settled, 30000, 600);
-        QVERIFY2(settled, qPrintable(QStringLiteral("expected 5 pop-ups at rest, found: ") + PopupWindows::describe(shown)));
+        // The replies come before the model has taken in the backlog, and the
+        // store closes its older half (with their pop-ups) as it fills: the
+        // pop-ups settle some seconds later, one to five of them.
+        Windows shown = popups.list();
+        QElapsedTimer waited;
+        waited.start();
+        QElapsedTimer quiet;
+        quiet.start();
+        while (waited.elapsed() < 30000 && quiet.elapsed() < 1000) {
+            QTest::qWait(100);
+            const Windows now = popups.list();
+            if (now != shown) {
+                shown = now;
+                quiet.restart();
+            }
+        }
+        QVERIFY2(quiet.elapsed() >= 1000, qPrintable(QStringLiteral("the pop-ups did not settle: ") + PopupWindows::describe(shown)));
+        QVERIFY2(!shown.isEmpty() && shown.size() <= 5, qPrintable(QStringLiteral("expected one to five pop-ups, found: ") + PopupWindows::describe(shown)));
     }
 
     void replacedAndUpdatedManyTimesASecond()
