@@ -393,42 +393,13 @@ bool NotificationWidget::tooltipEvent(const QPoint &globalPos)
 {
     const QPoint point = mapFromGlobal(globalPos);
     const NotificationWidgetStyleOption option = currentOption();
-    auto show = [this, &globalPos](const QString &text) {
-        QToolTip::showText(globalPos, text, this, QRect(), toolTipDuration());
-        return true;
-    };
-    if (Render::visualAppIconRect(option).contains(point)) {
-        const QString name = d->notification.applicationName().simplified();
-        return name.isEmpty() ? false : show(name);
+    // A pop-up card's time needs no tooltip.
+    const QString text = Render::tooltipTextAt(option, point, d->type == PlainCard);
+    if (text.isEmpty()) {
+        return false;
     }
-    if (Render::visualTitleRect(option).contains(point)) {
-        const QString title = Render::getTitleText(option);
-        const QRect rect = Render::visualTitleRect(option);
-        if (Render::getElidedSingleLineText(title, Render::getTitleFont(option), rect.width()) != title) {
-            return show(title);
-        }
-    }
-    if (d->type == PlainCard && Render::visualTimeRect(option).contains(point) && option.created.isValid()) {
-        return show(QLocale::system().toString(option.created.toLocalTime(), QLocale::LongFormat));
-    }
-    if (Render::isOriginNameExist(option)) {
-        const QRect origin = Render::visualOriginNameRect(option);
-        if (origin.contains(point) &&
-            Render::getElidedSingleLineText(option.originName, Render::getOriginNameFont(option), origin.width()) != option.originName) {
-            return show(option.originName);
-        }
-    }
-    if (Render::visualActionsRect(option).contains(point)) {
-        const int index = Render::getActionIndexByPoint(option, point);
-        if (index != -1) {
-            const QString label = option.actionLabels.at(index);
-            const QRect rect = Render::visualActionRect(option, index);
-            if (Render::getElidedActionText(option, Render::getActionFont(option), label, rect.width()) != label) {
-                return show(label);
-            }
-        }
-    }
-    return false;
+    QToolTip::showText(globalPos, text, this, QRect(), toolTipDuration());
+    return true;
 }
 
 void NotificationWidget::mousePressEvent(QMouseEvent *event)

@@ -1287,3 +1287,30 @@ QString NotificationWidgetRender::anchorAt(const Option &option, const QPoint &p
     const QRect description = visualDescriptionRect(option);
     return description.contains(point) ? option.bodyTextDocument->documentLayout()->anchorAt(point - description.topLeft()) : QString();
 }
+
+QString NotificationWidgetRender::tooltipTextAt(const Option &option, const QPoint &point, bool timeTooltip)
+{
+    if (visualAppIconRect(option).contains(point)) {
+        return option.applicationName.simplified();
+    }
+    if (visualTitleRect(option).contains(point)) {
+        const QString title = getTitleText(option);
+        return getElidedSingleLineText(title, getTitleFont(option), visualTitleRect(option).width()) != title ? title : QString();
+    }
+    if (visualTimeRect(option).contains(point)) {
+        return timeTooltip && option.created.isValid() ? QLocale::system().toString(option.created.toLocalTime(), QLocale::LongFormat) : QString();
+    }
+    if (isOriginNameExist(option) && visualOriginNameRect(option).contains(point)) {
+        const QString &origin = option.originName;
+        return !origin.isEmpty() && getElidedSingleLineText(origin, getOriginNameFont(option), visualOriginNameRect(option).width()) != origin ? origin
+                                                                                                                                               : QString();
+    }
+    if (visualActionsRect(option).contains(point)) {
+        const int action = getActionIndexByPoint(option, point);
+        if (action >= 0 && action < option.actionLabels.size()) {
+            const QString label = option.actionLabels.at(action);
+            return getElidedActionText(option, getActionFont(option), label, visualActionRect(option, action).width()) != label ? label : QString();
+        }
+    }
+    return QString();
+}

@@ -76,6 +76,10 @@ public:
     // The link under a point of the card's body, if any: looked up where the
     // description is drawn (beside the image or under the summary).
     static QString anchorAt(const Option &option, const QPoint &point);
+    // The tooltip for a point of the card: the application's name over its
+    // icon, or the full text of an elided title, origin or action label, or
+    // (with `timeTooltip`) the creation time in full; empty for none.
+    static QString tooltipTextAt(const Option &option, const QPoint &point, bool timeTooltip);
     static QRect visualActionsRect(const Option &option);
     static QRect visualActionRect(const Option &option, int index);
     static QRect visualProgressBarRect(const Option &option);

@@ -206,36 +206,7 @@ bool NotificationListView::tooltipEvent(const QPoint &globalPos)
     option.jobDetailsVisible = isJobDetailsExpanded(index);
     notificationOptionForIndex(option, index);
 
-    QString text;
-    if (Render::visualAppIconRect(option).contains(point)) {
-        text = option.applicationName.simplified();
-        if (text.isEmpty()) {
-            return false;
-        }
-    } else if (Render::visualTitleRect(option).contains(point)) {
-        const QString title = Render::getTitleText(option);
-        if (Render::getElidedSingleLineText(title, Render::getTitleFont(option), Render::visualTitleRect(option).width()) != title) {
-            text = title;
-        }
-    } else if (Render::visualTimeRect(option).contains(point)) {
-        if (option.created.isValid()) {
-            text = QLocale::system().toString(option.created.toLocalTime(), QLocale::LongFormat);
-        }
-    } else if (Render::isOriginNameExist(option) && Render::visualOriginNameRect(option).contains(point)) {
-        const QString origin = option.originName;
-        if (!origin.isEmpty() &&
-            Render::getElidedSingleLineText(origin, Render::getOriginNameFont(option), Render::visualOriginNameRect(option).width()) != origin) {
-            text = origin;
-        }
-    } else if (Render::visualActionsRect(option).contains(point)) {
-        const int action = Render::getActionIndexByPoint(option, point);
-        if (action >= 0 && action < option.actionLabels.size()) {
-            const QString label = option.actionLabels.at(action);
-            if (Render::getElidedActionText(option, Render::getActionFont(option), label, Render::visualActionRect(option, action).width()) != label) {
-                text = label;
-            }
-        }
-    }
+    const QString text = Render::tooltipTextAt(option, point, true);
     if (text.isEmpty()) {
         return false;
     }
