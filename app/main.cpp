@@ -17,6 +17,7 @@ int main(int argc, char **argv)
     // pop-up loads the OpenGL stack (about 50 MiB) that nothing here uses.
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     SingleApplication app(argc, argv);
+    veskUseInstalledTranslations("vesk_notifications");
     KLocalizedString::setApplicationDomain("vesk_notifications");
 
     veskInit("1.0.0", i18n("Vesk Desktop Notifications\nVesk Desktop Notifications Service").toLocal8Bit().constData());

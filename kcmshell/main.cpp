@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -13,6 +15,14 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // The module and its translations installed beside this program come
+    // first, wherever the installation's prefix is.
+    const QString programDir = QCoreApplication::applicationDirPath();
+    QCoreApplication::addLibraryPath(QDir::cleanPath(programDir + QStringLiteral("/" VESK_BIN_TO_PLUGIN_DIR)));
+    const QString localeDir = QDir::cleanPath(programDir + QStringLiteral("/" VESK_BIN_TO_LOCALE_DIR));
+    if (QFileInfo(localeDir).isDir()) {
+        KLocalizedString::addDomainLocaleDir("vesk_kcm_notifications", localeDir);
+    }
     KLocalizedString::setApplicationDomain("vesk_kcm_notifications");
     app.setApplicationName(QStringLiteral("vesk-kcmshell5"));
     app.setApplicationVersion(QStringLiteral(PROJECT_VERSION));

@@ -1,5 +1,7 @@
 #include "veskcore.h"
 
+#include <KLocalizedString>
+
 #include <QColor>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -30,8 +32,20 @@ QString veskApplicationDescription()
     return app ? app->property(descriptionProperty).toString() : QString();
 }
 
-QString veskHelpPagePath()
+namespace {
+// A folder of the program's own installation, given relative to the data folder.
+QString installedDataPath(const QString &relativePath)
 {
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" VESK_BIN_TO_DATA_DIR "/") + relativePath);
+}
+
+QString untranslatedHelpPagePath()
+{
+    // The page installed with this program, then one in the session's data folders.
+    const QString beside = installedDataPath(QString::fromLatin1(helpPageRelativePath));
+    if (QFileInfo(beside).isFile()) {
+        return beside;
+    }
     const QString installed = QStandardPaths::locate(QStandardPaths::GenericDataLocation, QString::fromLatin1(helpPageRelativePath));
     if (!installed.isEmpty()) {
         return installed;
@@ -39,6 +53,22 @@ QString veskHelpPagePath()
     // Not installed: a program run from its build tree shows the page of its source tree.
     const QFileInfo sourcePage(QStringLiteral(VESK_HELP_SOURCE_DIR "/index.html"));
     return sourcePage.exists() ? sourcePage.absoluteFilePath() : QString();
+}
+} // namespace
+
+QString veskHelpPagePath()
+{
+    const QString page = untranslatedHelpPagePath();
+    // Translations lie beside the page as l10n/<language>/index.html.
+    return page.isEmpty() ? page : KLocalizedString::localizedFilePath(page);
+}
+
+void veskUseInstalledTranslations(const QByteArray &domain)
+{
+    const QString localeDir = installedDataPath(QStringLiteral("locale"));
+    if (QFileInfo(localeDir).isDir()) {
+        KLocalizedString::addDomainLocaleDir(domain, localeDir);
+    }
 }
 
 bool veskHelpShow(const QString &topic)

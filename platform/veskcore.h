@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Desktop core functions used by the notification center. On a generic X11
@@ -15,8 +16,15 @@ QString veskApplicationDescription();
 // handed to the desktop.
 bool veskHelpShow(const QString &topic = QString());
 
-// The help page that veskHelpShow() opens, empty when none is installed.
+// The help page that veskHelpShow() opens, in the user's language when a
+// translation of it is installed; empty when no page is installed.
 QString veskHelpPagePath();
+
+// Makes the translations of a domain that are installed with the program
+// (<bin>/../share/locale) found first, whatever data directories the session
+// names: a program installed under any prefix speaks the user's language.
+// Call it before the first translated text.
+void veskUseInstalledTranslations(const QByteArray &domain);
 
 // Directories of the desktop, by selector: 2 the user's desktop directory
 // ($HOME/.vesk), 3 the user's theme directory ($HOME/.vesk/theme), 27 the
