@@ -6,7 +6,8 @@
 #include <QTest>
 
 ProgramRunner::ProgramRunner()
-    : m_environment(QProcessEnvironment::systemEnvironment())
+    : m_programPath(QStringLiteral(VESK_PROGRAM_PATH))
+    , m_environment(QProcessEnvironment::systemEnvironment())
 {
     m_environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VESK_SESSION_SHIM_PATH));
     m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -21,9 +22,14 @@ ProgramRunner::~ProgramRunner()
     stop();
 }
 
-QString ProgramRunner::programPath()
+QString ProgramRunner::programPath() const
 {
-    return QStringLiteral(VESK_PROGRAM_PATH);
+    return m_programPath;
+}
+
+void ProgramRunner::setProgramPath(const QString &path)
+{
+    m_programPath = path;
 }
 
 QProcessEnvironment &ProgramRunner::environment()

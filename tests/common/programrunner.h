@@ -29,9 +29,13 @@ public:
     // Ends a started program: SIGTERM, then SIGKILL after a grace period.
     void stop();
 
-    static QString programPath();
+    // The program that start() and run() start: the build's, unless another
+    // (an installed copy) is set.
+    QString programPath() const;
+    void setProgramPath(const QString &path);
 
 private:
+    QString m_programPath;
     QProcessEnvironment m_environment;
     QProcess m_process;
     QByteArray m_stdout;

@@ -1,0 +1,332 @@
+#include "programrunner.h"
+#include "x11tools.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+// The build installed as a user or a package would install it: once into a
+// staging folder (DESTDIR) under the configured prefix, once under a prefix
+// with spaces in its name. The installed programs are then run from there.
+namespace {
+const QString notificationsName = QStringLiteral("org.freedesktop.Notifications");
+const QString englishHelpStart = QStringLiteral("Usage: vesk-notifications [actions]\nGraphical application for displaying desktop notifications.\n");
+const QString russianHelpStart =
+    QStringLiteral("Использование: vesk-notifications [действия]\nГрафическое приложение для показа уведомлений рабочего стола.\n");
+
+// Runs `cmake --install` of this build; an empty prefix keeps the configured one.
+bool install(const QString &destDir, const QString &prefix, QString *log)
+{
+    QProcess cmake;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DESTDIR"));
+    if (!destDir.isEmpty()) {
+        environment.insert(QStringLiteral("DESTDIR"), destDir);
+    }
+    cmake.setProcessEnvironment(environment);
+    cmake.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList arguments {QStringLiteral("--install"), QStringLiteral(VESK_BUILD_DIR)};
+    if (!prefix.isEmpty()) {
+        arguments << QStringLiteral("--prefix") << prefix;
+    }
+    cmake.start(QStringLiteral(VESK_CMAKE_COMMAND), arguments);
+    const bool finished = cmake.waitForFinished(120000);
+    *log = QString::fromLocal8Bit(cmake.readAll());
+    return finished && cmake.exitStatus() == QProcess::NormalExit && cmake.exitCode() == 0;
+}
+
+// Every file and link below root, as absolute paths with root taken away.
+QStringList filesBelow(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files << it.next().mid(root.length());
+    }
+    files.sort();
+    return files;
+}
+
+// The expected installation under the configured prefix.
+QStringList expectedFiles()
+{
+    QFile file(QStringLiteral(VESK_EXPECTED_FILES));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QStringList files = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    files.sort();
+    return files;
+}
+
+// A path of the configured installation moved under another prefix; the
+// system folders chosen for the configured prefix (/etc/xdg) move with it.
+QString underPrefix(const QString &path, const QString &prefix)
+{
+    const QString configured = QStringLiteral(VESK_INSTALL_PREFIX "/");
+    return path.startsWith(configured) ? prefix + path.mid(configured.length() - 1) : prefix + path;
+}
+
+// Where the installed file whose path ends in tail lies under prefix.
+QString installedUnder(const QString &prefix, const QString &tail)
+{
+    for (const QString &file : expectedFiles()) {
+        if (file.endsWith(tail)) {
+            return underPrefix(file, prefix);
+        }
+    }
+    return QString();
+}
+
+QString fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// A session bus of its own whose services folder is the installation's; the
+// programs it starts get this environment.
+class ActivationBus
+{
+public:
+    bool start(const QString &folder, const QString &servicesDir, const QProcessEnvironment &environment, QString *error)
+    {
+        const QString config = folder + QStringLiteral("/session.conf");
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly)) {
+            *error = QStringLiteral("cannot write %1").arg(config);
+            return false;
+        }
+        file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                  "<busconfig>\n"
+                                  "  <type>session</type>\n"
+                                  "  <listen>unix:tmpdir=%1</listen>\n"
+                                  "  <servicedir>%2</servicedir>\n"
+                                  "  <policy context=\"default\">\n"
+                                  "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                                  "    <allow eavesdrop=\"true\"/>\n"
+                                  "    <allow own=\"*\"/>\n"
+                                  "  </policy>\n"
+                                  "</busconfig>\n")
+                       .arg(folder.toHtmlEscaped(), servicesDir.toHtmlEscaped())
+                       .toUtf8());
+        file.close();
+        m_daemon.setProcessEnvironment(environment);
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (!m_daemon.waitForStarted(5000) || !QTest::qWaitFor([this] { return m_daemon.canReadLine(); }, 10000)) {
+            *error = QStringLiteral("dbus-daemon did not start: ") + QString::fromLocal8Bit(m_daemon.readAllStandardError());
+            return false;
+        }
+        m_address = QString::fromLocal8Bit(m_daemon.readLine()).trimmed();
+        return true;
+    }
+    ~ActivationBus()
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("activation-bus"));
+        // The programs the bus started are ended before the bus itself.
+        for (uint pid : qAsConst(m_started)) {
+            ::kill(pid_t(pid), SIGTERM);
+            if (!QTest::qWaitFor([pid] { return !QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }, 5000)) {
+                ::kill(pid_t(pid), SIGKILL);
+            }
+        }
+        m_daemon.terminate();
+        if (!m_daemon.waitForFinished(5000)) {
+            m_daemon.kill();
+            m_daemon.waitForFinished(5000);
+        }
+    }
+    QDBusConnection connection() const { return QDBusConnection::connectToBus(m_address, QStringLiteral("activation-bus")); }
+    void forget(uint pid) { m_started << pid; }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+    QList<uint> m_started;
+};
+} // namespace
+
+class InstallTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_folder.isValid());
+        m_destDir = m_folder.filePath(QStringLiteral("stage"));
+        m_spacedPrefix = m_folder.filePath(QStringLiteral("pre fix"));
+        QString log;
+        QVERIFY2(install(m_destDir, QString(), &log), qPrintable(log));
+        QVERIFY2(install(QString(), m_spacedPrefix, &log), qPrintable(log));
+        QVERIFY(!expectedFiles().isEmpty());
+    }
+
+    // What `cmake --install` lays out, file for file.
+    void stagedFileList() { QCOMPARE(filesBelow(m_destDir), expectedFiles()); }
+
+    // Everything lands under a prefix with spaces, and the entries that start
+    // the programs name them there, quoted where a command line needs it.
+    void prefixWithSpaces()
+    {
+        QStringList expected;
+        for (const QString &file : expectedFiles()) {
+            expected << underPrefix(file, m_spacedPrefix);
+        }
+        expected.sort();
+        QStringList installed;
+        for (const QString &file : filesBelow(m_spacedPrefix)) {
+            installed << m_spacedPrefix + file;
+        }
+        QCOMPARE(installed, expected);
+
+        const QString program = m_spacedPrefix + QStringLiteral("/bin/vesk-notifications");
+        const QString quoted = QLatin1Char('"') + program + QLatin1Char('"');
+        const QString activation = fileText(installedUnder(m_spacedPrefix, QStringLiteral("/services/ru.morvelsys.vesk.notifications.service")));
+        QVERIFY2(activation.contains(QStringLiteral("\nName=org.freedesktop.Notifications\n")), qPrintable(activation));
+        QVERIFY2(activation.contains(QStringLiteral("\nExec=") + quoted + QLatin1Char('\n')), qPrintable(activation));
+        const QString entry = fileText(installedUnder(m_spacedPrefix, QStringLiteral("/applications/vesk-notifications.desktop")));
+        QVERIFY2(entry.contains(QStringLiteral("\nTryExec=") + program + QLatin1Char('\n')), qPrintable(entry));
+        QVERIFY2(entry.contains(QStringLiteral("\nExec=") + quoted + QStringLiteral(" --show\n")), qPrintable(entry));
+        const QString unit = fileText(installedUnder(m_spacedPrefix, QStringLiteral("/session-notifications-service.service")));
+        QVERIFY2(unit.contains(QStringLiteral("\nExecStart=\"%1/bin/session-notifications-service\"\n").arg(m_spacedPrefix)), qPrintable(unit));
+        QVERIFY2(unit.contains(QStringLiteral("/pre%20fix/share/vesk-notifications/help/index.html")), qPrintable(unit));
+    }
+
+    // The staged program is a whole notification server.
+    void stagedProgramServes()
+    {
+        ProgramRunner program;
+        program.setProgramPath(m_destDir + QStringLiteral(VESK_INSTALL_BINDIR "/vesk-notifications"));
+        program.start();
+        QVERIFY2(waitForBusName(notificationsName, 15000), qPrintable(program.standardError()));
+        QCOMPARE(busNameOwnerPid(notificationsName), uint(program.process().processId()));
+        QDBusInterface server(notificationsName, QStringLiteral("/org/freedesktop/Notifications"), notificationsName);
+        const QDBusMessage reply = server.call(QStringLiteral("GetServerInformation"));
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(reply.arguments().size(), 4);
+        QVERIFY(!reply.arguments().at(0).toString().isEmpty());
+        program.stop();
+        QVERIFY(waitForBusNameGone(notificationsName, 5000));
+    }
+
+    // With no server on the bus, the first notification starts the installed
+    // center through its activation file, and the center answers it.
+    void firstNotificationStartsTheCenter()
+    {
+        QTemporaryDir busFolder;
+        QVERIFY(busFolder.isValid());
+        // The activated center keeps its single-instance socket apart from
+        // any other center of the test session.
+        const QString runtimeDir = busFolder.filePath(QStringLiteral("runtime"));
+        QVERIFY(QDir().mkpath(runtimeDir));
+        QVERIFY(QFile::setPermissions(runtimeDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        ProgramRunner centerEnvironment;
+        QProcessEnvironment environment = centerEnvironment.environment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+
+        ActivationBus bus;
+        QString error;
+        QVERIFY2(bus.start(busFolder.path(),
+                           QFileInfo(installedUnder(m_spacedPrefix, QStringLiteral("/ru.morvelsys.vesk.notifications.service"))).path(),
+                           environment,
+                           &error),
+                 qPrintable(error));
+        QDBusConnection connection = bus.connection();
+        QVERIFY(connection.isConnected());
+        QVERIFY(!connection.interface()->isServiceRegistered(notificationsName));
+
+        QDBusMessage notify =
+            QDBusMessage::createMethodCall(notificationsName, QStringLiteral("/org/freedesktop/Notifications"), notificationsName, QStringLiteral("Notify"));
+        notify << QStringLiteral("install-test") << 0u << QString() << QStringLiteral("Activated") << QStringLiteral("The first notification of a session")
+               << QStringList() << QVariantMap() << -1;
+        const QDBusMessage reply = connection.call(notify, QDBus::Block, 30000);
+        const QDBusReply<uint> ownerPid = connection.interface()->servicePid(notificationsName);
+        if (ownerPid.isValid()) {
+            bus.forget(ownerPid.value());
+        }
+        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+        QVERIFY(reply.arguments().value(0).toUInt() > 0);
+        // It was the installed program that answered.
+        QVERIFY(ownerPid.isValid());
+        QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/exe").arg(ownerPid.value())).canonicalFilePath(),
+                 QFileInfo(m_spacedPrefix + QStringLiteral("/bin/vesk-notifications")).canonicalFilePath());
+    }
+
+    // The installed program reads its translations beside it; a language it
+    // has no catalogue for, a broken locale setting and a missing catalogue
+    // all give English.
+    void helpInTheUsersLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<bool>("withCatalogues");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Russian") << QStringLiteral("ru") << QStringLiteral("C.UTF-8") << true << russianHelpStart;
+        QTest::newRow("no such catalogue") << QStringLiteral("de") << QStringLiteral("C.UTF-8") << true << englishHelpStart;
+        QTest::newRow("broken locale") << QString() << QStringLiteral("xx_YY.UTF-8") << true << englishHelpStart;
+        QTest::newRow("catalogue missing") << QStringLiteral("ru") << QStringLiteral("C.UTF-8") << false << englishHelpStart;
+    }
+    void helpInTheUsersLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, lang);
+        QFETCH(bool, withCatalogues);
+        QFETCH(QString, expected);
+
+        ProgramRunner program;
+        QString path = m_spacedPrefix + QStringLiteral("/bin/vesk-notifications");
+        QTemporaryDir alone;
+        if (!withCatalogues) {
+            // The program by itself, with no data folder beside it or in the session.
+            QVERIFY(QDir().mkpath(alone.filePath(QStringLiteral("bin"))));
+            const QString copy = alone.filePath(QStringLiteral("bin/vesk-notifications"));
+            QVERIFY(QFile::copy(path, copy));
+            path = copy;
+        }
+        program.setProgramPath(path);
+        QProcessEnvironment &environment = program.environment();
+        for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+            environment.remove(QString::fromLatin1(name));
+        }
+        if (!language.isEmpty()) {
+            environment.insert(QStringLiteral("LANGUAGE"), language);
+        }
+        environment.insert(QStringLiteral("LANG"), lang);
+        // Not one of the session's data folders holds the installation.
+        environment.insert(QStringLiteral("XDG_DATA_DIRS"), m_folder.filePath(QStringLiteral("no-data")));
+        QCOMPARE(program.run({QStringLiteral("--help")}), 1);
+        QVERIFY2(program.standardOutput().startsWith(expected), qPrintable(program.standardOutput()));
+    }
+
+    // A window of the installed program, under LANGUAGE=ru: the dialog that
+    // asks for the kind of do-not-disturb mode.
+    void russianWindowTitle()
+    {
+        ProgramRunner program;
+        program.setProgramPath(m_spacedPrefix + QStringLiteral("/bin/vesk-notifications"));
+        program.environment().insert(QStringLiteral("LANGUAGE"), QStringLiteral("ru"));
+        program.start({QStringLiteral("--interactiveOnDoNotDisturbMode")});
+        QVERIFY2(X11Tools::waitForViewable(QStringLiteral("Включение режима «Не беспокоить»"), true, 15000), qPrintable(program.standardError()));
+        program.stop();
+        QVERIFY(waitForBusNameGone(notificationsName, 5000));
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_destDir;
+    QString m_spacedPrefix;
+};
+
+QTEST_GUILESS_MAIN(InstallTest)
+#include "tst_install.moc"
