@@ -93,33 +93,38 @@ QString fileText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// A session bus of its own whose services folder is the installation's; the
-// programs it starts get this environment.
+// A bus of its own (a private dbus-daemon) that starts installed services;
+// the programs it starts get the environment it was given.
 class ActivationBus
 {
 public:
-    bool start(const QString &folder, const QString &servicesDir, const QProcessEnvironment &environment, QString *error)
+    // A session bus whose only services folder is servicesDir.
+    static QString sessionConfig(const QString &folder, const QString &servicesDir)
     {
-        const QString config = folder + QStringLiteral("/session.conf");
+        return QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                              "<busconfig>\n"
+                              "  <type>session</type>\n"
+                              "  <listen>unix:tmpdir=%1</listen>\n"
+                              "  <servicedir>%2</servicedir>\n"
+                              "  <policy context=\"default\">\n"
+                              "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                              "    <allow eavesdrop=\"true\"/>\n"
+                              "    <allow own=\"*\"/>\n"
+                              "  </policy>\n"
+                              "</busconfig>\n")
+            .arg(folder.toHtmlEscaped(), servicesDir.toHtmlEscaped());
+    }
+
+    bool start(const QString &folder, const QString &configText, const QProcessEnvironment &environment, QString *error)
+    {
+        const QString config = folder + QStringLiteral("/bus.conf");
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly)) {
             *error = QStringLiteral("cannot write %1").arg(config);
             return false;
         }
-        file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                  "<busconfig>\n"
-                                  "  <type>session</type>\n"
-                                  "  <listen>unix:tmpdir=%1</listen>\n"
-                                  "  <servicedir>%2</servicedir>\n"
-                                  "  <policy context=\"default\">\n"
-                                  "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                                  "    <allow eavesdrop=\"true\"/>\n"
-                                  "    <allow own=\"*\"/>\n"
-                                  "  </policy>\n"
-                                  "</busconfig>\n")
-                       .arg(folder.toHtmlEscaped(), servicesDir.toHtmlEscaped())
-                       .toUtf8());
+        file.write(configText.toUtf8());
         file.close();
         m_daemon.setProcessEnvironment(environment);
         m_daemon.start(QStringLiteral("dbus-daemon"),
@@ -237,11 +242,8 @@ private Q_SLOTS:
 
         ActivationBus bus;
         QString error;
-        QVERIFY2(bus.start(busFolder.path(),
-                           QFileInfo(installedUnder(m_spacedPrefix, QStringLiteral("/ru.morvelsys.vesk.notifications.service"))).path(),
-                           environment,
-                           &error),
-                 qPrintable(error));
+        const QString servicesDir = QFileInfo(installedUnder(m_spacedPrefix, QStringLiteral("/ru.morvelsys.vesk.notifications.service"))).path();
+        QVERIFY2(bus.start(busFolder.path(), ActivationBus::sessionConfig(busFolder.path(), servicesDir), environment, &error), qPrintable(error));
         QDBusConnection connection = bus.connection();
         QVERIFY(connection.isConnected());
         QVERIFY(!connection.interface()->isServiceRegistered(notificationsName));
@@ -261,6 +263,46 @@ private Q_SLOTS:
         QVERIFY(ownerPid.isValid());
         QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/exe").arg(ownerPid.value())).canonicalFilePath(),
                  QFileInfo(m_spacedPrefix + QStringLiteral("/bin/vesk-notifications")).canonicalFilePath());
+    }
+
+    // The installed session counts service on a system bus of its own that has
+    // the machine's default rules plus the installed policy: a call for its
+    // name starts it through the installed activation file, and it answers.
+    void systemServiceActivation()
+    {
+        QTemporaryDir busFolder;
+        QVERIFY(busFolder.isValid());
+        const QString socket = busFolder.filePath(QStringLiteral("system_bus_socket"));
+        QFile templ(QStringLiteral(VESK_POLICY_BUS_CONFIG));
+        QVERIFY(templ.open(QIODevice::ReadOnly));
+        QString config = QString::fromUtf8(templ.readAll());
+        config.replace(QStringLiteral("@SOCKET@"), socket.toHtmlEscaped());
+        config.replace(QStringLiteral("@POLICY@"), installedUnder(m_spacedPrefix, QStringLiteral("/ru.morvelsys.SystemNotifications.conf")).toHtmlEscaped());
+        const QString servicesDir =
+            QFileInfo(installedUnder(m_spacedPrefix, QStringLiteral("/system-services/ru.morvelsys.SystemNotifications.service"))).path();
+        config.replace(QStringLiteral("</busconfig>"), QStringLiteral("  <servicedir>%1</servicedir>\n</busconfig>").arg(servicesDir.toHtmlEscaped()));
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=") + socket);
+        ActivationBus bus;
+        QString error;
+        QVERIFY2(bus.start(busFolder.path(), config, environment, &error), qPrintable(error));
+        QDBusConnection connection = bus.connection();
+        QVERIFY(connection.isConnected());
+
+        const QString name = QStringLiteral("ru.morvelsys.SystemNotifications");
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            name, QStringLiteral("/ru/morvelsys/SystemNotifications"), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << name << QStringLiteral("VeskNotificationsList");
+        const QDBusMessage reply = connection.call(get, QDBus::Block, 30000);
+        const QDBusReply<uint> ownerPid = connection.interface()->servicePid(name);
+        if (ownerPid.isValid()) {
+            bus.forget(ownerPid.value());
+        }
+        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+        QVERIFY(ownerPid.isValid());
+        QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/exe").arg(ownerPid.value())).canonicalFilePath(),
+                 QFileInfo(m_spacedPrefix + QStringLiteral("/bin/session-notifications-service")).canonicalFilePath());
     }
 
     // The installed program reads its translations beside it; a language it
