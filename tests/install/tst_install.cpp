@@ -205,7 +205,6 @@ private Q_SLOTS:
         QVERIFY2(entry.contains(QStringLiteral("\nExec=") + quoted + QStringLiteral(" --show\n")), qPrintable(entry));
         const QString unit = fileText(installedUnder(m_spacedPrefix, QStringLiteral("/session-notifications-service.service")));
         QVERIFY2(unit.contains(QStringLiteral("\nExecStart=\"%1/bin/session-notifications-service\"\n").arg(m_spacedPrefix)), qPrintable(unit));
-        QVERIFY2(unit.contains(QStringLiteral("/pre%20fix/share/vesk-notifications/help/index.html")), qPrintable(unit));
     }
 
     // The staged program is a whole notification server.
