@@ -5,6 +5,9 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+
+#include <utility>
 
 #include <unistd.h>
 
@@ -32,6 +35,8 @@ bool isUnreachable(const QDBusError &error)
 NotificationCountReporter::NotificationCountReporter(QObject *parent)
     : QObject(parent)
 {
+    auto *watcher = new QDBusServiceWatcher(QString::fromLatin1(serviceName), QDBusConnection::systemBus(), QDBusServiceWatcher::WatchForRegistration, this);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &NotificationCountReporter::onServiceRegistered);
 }
 
 QStringList NotificationCountReporter::reportArguments(int storedCount, int unreadCount)
@@ -81,8 +86,23 @@ void NotificationCountReporter::onReplied(QDBusPendingCallWatcher *watcher)
         qWarning("D-Bus method call failed: %s", qPrintable(error.message()));
     }
     // Counts that changed while the call was out go once, as they are now.
+    const bool resend = std::exchange(m_resend, false);
     if (!m_waiting.isEmpty() && m_waiting != m_sent) {
         send(m_waiting);
+    } else if (resend) {
+        send(m_sent);
     }
     m_waiting.clear();
+}
+
+void NotificationCountReporter::onServiceRegistered()
+{
+    if (m_sent.isEmpty()) {
+        return;
+    }
+    if (m_inFlight) {
+        m_resend = true;
+        return;
+    }
+    send(m_sent);
 }

@@ -12,7 +12,9 @@ class QDBusPendingCallWatcher;
 // Reports never wait for the service: at most one call is in flight, and
 // counts that change meanwhile are sent once, as they are when its answer
 // arrives. A service that is absent or answers with an error only costs two
-// or one warnings per report.
+// or one warnings per report. The service keeps its list in memory only, so
+// when it (re)appears on the bus (started late, restarted after an upgrade or
+// a failure) it is sent the latest counts again.
 class NotificationCountReporter : public QObject
 {
     Q_OBJECT
@@ -27,9 +29,12 @@ public:
 private:
     void send(const QStringList &arguments);
     void onReplied(QDBusPendingCallWatcher *watcher);
+    void onServiceRegistered();
 
     bool m_inFlight = false;
     // What was sent last, and what is waiting for the call in flight.
     QStringList m_sent;
     QStringList m_waiting;
+    // The service came while a call was out: the counts go again after it.
+    bool m_resend = false;
 };

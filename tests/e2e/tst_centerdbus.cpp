@@ -177,6 +177,21 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(reportOf(QStringLiteral("c7")), QStringLiteral("2,2"), 5000);
     }
 
+    // The service keeps its list in memory: one that starts late or anew (an
+    // upgrade, a failure) is sent the latest counts without waiting for a
+    // change.
+    void serviceThatComesGetsTheLatestCounts()
+    {
+        QVERIFY(program->start());
+        QVERIFY(client->notify(QStringLiteral("Mail"), QStringLiteral("One")));
+        QTRY_VERIFY_WITH_TIMEOUT(program->standardError().contains(QStringLiteral("D-Bus method call failed:")), 5000);
+        QVERIFY(service.start(QDBusConnection::systemBus()));
+        QTRY_COMPARE_WITH_TIMEOUT(reportOf(QStringLiteral("c7")), QStringLiteral("1,1"), 5000);
+        service.stop();
+        QVERIFY(service.start(QDBusConnection::systemBus()));
+        QTRY_COMPARE_WITH_TIMEOUT(reportOf(QStringLiteral("c7")), QStringLiteral("1,1"), 5000);
+    }
+
     // Outside a login session the report's session id is empty.
     void reportWithoutASession()
     {
