@@ -45,6 +45,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -1019,7 +1020,17 @@ void MainWindow::setupIcons()
 
 void MainWindow::openSettings()
 {
-    QProcess::startDetached(QString::fromLatin1(settingsShellProgram), {QString::fromLatin1(settingsModuleName)});
+    // The shell on the user's PATH; failing that, the one installed beside
+    // this program (an installation under a prefix that PATH does not name).
+    QString shell = QStandardPaths::findExecutable(QString::fromLatin1(settingsShellProgram));
+    if (shell.isEmpty()) {
+        shell = QStandardPaths::findExecutable(QString::fromLatin1(settingsShellProgram), {QCoreApplication::applicationDirPath()});
+    }
+    if (shell.isEmpty()) {
+        qWarning("The settings shell %s is not installed!", settingsShellProgram);
+        return;
+    }
+    QProcess::startDetached(shell, {QString::fromLatin1(settingsModuleName)});
 }
 
 void MainWindow::setVisible(bool visible)

@@ -14,6 +14,8 @@
 
 #include <csignal>
 
+#include <unistd.h>
+
 // The build installed as a user or a package would install it: once into a
 // staging folder (DESTDIR) under the configured prefix, once under a prefix
 // with spaces in its name. The installed programs are then run from there.
@@ -38,9 +40,23 @@ bool install(const QString &destDir, const QString &prefix, QString *log)
     if (!prefix.isEmpty()) {
         arguments << QStringLiteral("--prefix") << prefix;
     }
+    // Every installation rewrites the build's list of installed files, which
+    // its uninstall target reads: the list of a real installation is kept.
+    const QString manifestPath = QStringLiteral(VESK_BUILD_DIR "/install_manifest.txt");
+    QFile manifest(manifestPath);
+    const bool hadManifest = manifest.open(QIODevice::ReadOnly);
+    const QByteArray manifestText = hadManifest ? manifest.readAll() : QByteArray();
+    manifest.close();
+
     cmake.start(QStringLiteral(VESK_CMAKE_COMMAND), arguments);
     const bool finished = cmake.waitForFinished(120000);
     *log = QString::fromLocal8Bit(cmake.readAll());
+
+    if (hadManifest && manifest.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        manifest.write(manifestText);
+    } else if (!hadManifest) {
+        QFile::remove(manifestPath);
+    }
     return finished && cmake.exitStatus() == QProcess::NormalExit && cmake.exitCode() == 0;
 }
 
@@ -76,15 +92,22 @@ QString underPrefix(const QString &path, const QString &prefix)
     return path.startsWith(configured) ? prefix + path.mid(configured.length() - 1) : prefix + path;
 }
 
-// Where the installed file whose path ends in tail lies under prefix.
-QString installedUnder(const QString &prefix, const QString &tail)
+// The installed file whose path ends in tail, as the configured prefix puts it.
+QString configuredPath(const QString &tail)
 {
     for (const QString &file : expectedFiles()) {
         if (file.endsWith(tail)) {
-            return underPrefix(file, prefix);
+            return file;
         }
     }
     return QString();
+}
+
+// Where the installed file whose path ends in tail lies under prefix.
+QString installedUnder(const QString &prefix, const QString &tail)
+{
+    const QString file = configuredPath(tail);
+    return file.isEmpty() ? file : underPrefix(file, prefix);
 }
 
 QString fileText(const QString &path)
@@ -180,6 +203,29 @@ private Q_SLOTS:
     // What `cmake --install` lays out, file for file.
     void stagedFileList() { QCOMPARE(filesBelow(m_destDir), expectedFiles()); }
 
+    // The staged entries name the programs where the package puts them, not
+    // where the staging folder holds them.
+    void stagedEntriesNameTheInstalledPrograms_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("line");
+        const QString program = QStringLiteral(VESK_INSTALL_BINDIR "/vesk-notifications");
+        const QString service = QStringLiteral(VESK_INSTALL_SBINDIR "/session-notifications-service");
+        QTest::newRow("application entry") << QStringLiteral("/applications/vesk-notifications.desktop") << QStringLiteral("Exec=%1 --show").arg(program);
+        QTest::newRow("autostart entry") << QStringLiteral("/autostart/vesk-notifications.desktop") << QStringLiteral("Exec=%1").arg(program);
+        QTest::newRow("session activation") << QStringLiteral("/ru.morvelsys.vesk.notifications.service") << QStringLiteral("Exec=%1").arg(program);
+        QTest::newRow("system activation") << QStringLiteral("/ru.morvelsys.SystemNotifications.service") << QStringLiteral("Exec=%1").arg(service);
+        QTest::newRow("systemd unit") << QStringLiteral("/session-notifications-service.service") << QStringLiteral("ExecStart=%1").arg(service);
+    }
+    void stagedEntriesNameTheInstalledPrograms()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, line);
+        const QString text = fileText(m_destDir + configuredPath(file));
+        QVERIFY2(text.split(QLatin1Char('\n')).contains(line), qPrintable(text));
+        QVERIFY(!text.contains(m_destDir));
+    }
+
     // Everything lands under a prefix with spaces, and the entries that start
     // the programs name them there, quoted where a command line needs it.
     void prefixWithSpaces()
@@ -204,7 +250,7 @@ private Q_SLOTS:
         QVERIFY2(entry.contains(QStringLiteral("\nTryExec=") + program + QLatin1Char('\n')), qPrintable(entry));
         QVERIFY2(entry.contains(QStringLiteral("\nExec=") + quoted + QStringLiteral(" --show\n")), qPrintable(entry));
         const QString unit = fileText(installedUnder(m_spacedPrefix, QStringLiteral("/session-notifications-service.service")));
-        QVERIFY2(unit.contains(QStringLiteral("\nExecStart=\"%1/bin/session-notifications-service\"\n").arg(m_spacedPrefix)), qPrintable(unit));
+        QVERIFY2(unit.contains(QStringLiteral("\nExecStart=\"%1/sbin/session-notifications-service\"\n").arg(m_spacedPrefix)), qPrintable(unit));
     }
 
     // The staged program is a whole notification server.
@@ -269,6 +315,9 @@ private Q_SLOTS:
     // name starts it through the installed activation file, and it answers.
     void systemServiceActivation()
     {
+        if (::geteuid() != 0) {
+            QSKIP("only root may own the service's name under its policy");
+        }
         QTemporaryDir busFolder;
         QVERIFY(busFolder.isValid());
         const QString socket = busFolder.filePath(QStringLiteral("system_bus_socket"));
@@ -301,7 +350,38 @@ private Q_SLOTS:
         QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
         QVERIFY(ownerPid.isValid());
         QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/exe").arg(ownerPid.value())).canonicalFilePath(),
-                 QFileInfo(m_spacedPrefix + QStringLiteral("/bin/session-notifications-service")).canonicalFilePath());
+                 QFileInfo(m_spacedPrefix + QStringLiteral("/sbin/session-notifications-service")).canonicalFilePath());
+    }
+
+    // The installed settings shell finds the module installed beside it, with
+    // no plug-in path from the environment.
+    void installedShellLoadsTheModule()
+    {
+        QProcess shell;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QT_PLUGIN_PATH"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        shell.setProcessEnvironment(environment);
+        shell.start(m_spacedPrefix + QStringLiteral("/bin/vesk-kcmshell5"), {QStringLiteral("vesk_kcm_notifications")});
+        QVERIFY(shell.waitForStarted(5000));
+        const bool shown = X11Tools::waitForViewable(QStringLiteral("Configure notifications"), true, 15000);
+        shell.terminate();
+        if (!shell.waitForFinished(5000)) {
+            shell.kill();
+            shell.waitForFinished(5000);
+        }
+        QVERIFY2(shown, shell.readAllStandardError().constData());
+    }
+
+    // A prefix that an Exec line could not name is refused before anything
+    // is installed.
+    void unsafePrefixRefused()
+    {
+        const QString prefix = m_folder.filePath(QStringLiteral("pre$fix"));
+        QString log;
+        QVERIFY(!install(QString(), prefix, &log));
+        QVERIFY2(log.contains(QStringLiteral("The install prefix \"%1\" holds characters").arg(prefix)), qPrintable(log));
+        QVERIFY(!QFileInfo::exists(prefix));
     }
 
     // The installed program reads its translations beside it; a language it
