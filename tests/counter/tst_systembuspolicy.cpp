@@ -3,6 +3,7 @@
 // policy file as installed. The service runs as root; other users are
 // clients started through setpriv (so this test needs root).
 #include "counterservice.h"
+#include "privatebus.h"
 
 #include <QFile>
 #include <QProcess>
@@ -48,7 +49,7 @@ private:
     Result report(uint uid, const QString &entry);
 
     QTemporaryDir m_dir;
-    QProcess m_daemon;
+    PrivateBus m_daemon;
     QString m_address;
     QDBusConnection m_bus {QString()};
     CounterService m_service;
@@ -75,17 +76,9 @@ void TestSystemBusPolicy::initTestCase()
     configFile.write(config);
     configFile.close();
 
-    m_daemon.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--config-file=") + configFile.fileName(),
-                    QStringLiteral("--nofork"),
-                    QStringLiteral("--nopidfile"),
-                    QStringLiteral("--print-address=1")});
-    QVERIFY(m_daemon.waitForStarted(5000));
-    for (int i = 0; i < 50 && !m_daemon.canReadLine(); ++i) {
-        m_daemon.waitForReadyRead(100);
-    }
-    m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
-    QVERIFY2(!m_address.isEmpty(), m_daemon.readAllStandardError().constData());
+    QString error;
+    QVERIFY2(m_daemon.start(configFile.fileName(), QProcessEnvironment::systemEnvironment(), &error), qPrintable(error));
+    m_address = m_daemon.address();
 
     m_bus = QDBusConnection::connectToBus(m_address, busConnectionName);
     QVERIFY(m_bus.isConnected());
@@ -95,13 +88,7 @@ void TestSystemBusPolicy::cleanupTestCase()
 {
     m_service.stop();
     QDBusConnection::disconnectFromBus(busConnectionName);
-    if (m_daemon.state() != QProcess::NotRunning) {
-        m_daemon.terminate();
-        if (!m_daemon.waitForFinished(5000)) {
-            m_daemon.kill();
-            m_daemon.waitForFinished(5000);
-        }
-    }
+    m_daemon.stop();
 }
 
 void TestSystemBusPolicy::init()

@@ -1,3 +1,4 @@
+#include "privatebus.h"
 #include "programrunner.h"
 #include "x11tools.h"
 
@@ -149,15 +150,7 @@ public:
         }
         file.write(configText.toUtf8());
         file.close();
-        m_daemon.setProcessEnvironment(environment);
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!m_daemon.waitForStarted(5000) || !QTest::qWaitFor([this] { return m_daemon.canReadLine(); }, 10000)) {
-            *error = QStringLiteral("dbus-daemon did not start: ") + QString::fromLocal8Bit(m_daemon.readAllStandardError());
-            return false;
-        }
-        m_address = QString::fromLocal8Bit(m_daemon.readLine()).trimmed();
-        return true;
+        return m_bus.start(config, environment, error);
     }
     ~ActivationBus()
     {
@@ -169,18 +162,13 @@ public:
                 ::kill(pid_t(pid), SIGKILL);
             }
         }
-        m_daemon.terminate();
-        if (!m_daemon.waitForFinished(5000)) {
-            m_daemon.kill();
-            m_daemon.waitForFinished(5000);
-        }
+        m_bus.stop();
     }
-    QDBusConnection connection() const { return QDBusConnection::connectToBus(m_address, QStringLiteral("activation-bus")); }
+    QDBusConnection connection() const { return QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("activation-bus")); }
     void forget(uint pid) { m_started << pid; }
 
 private:
-    QProcess m_daemon;
-    QString m_address;
+    PrivateBus m_bus;
     QList<uint> m_started;
 };
 } // namespace
