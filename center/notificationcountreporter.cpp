@@ -89,7 +89,10 @@ void NotificationCountReporter::onReplied(QDBusPendingCallWatcher *watcher)
     const bool resend = std::exchange(m_resend, false);
     if (!m_waiting.isEmpty() && m_waiting != m_sent) {
         send(m_waiting);
-    } else if (resend) {
+    } else if (resend && reply.isError()) {
+        // The service came while this call was out. A call that succeeded
+        // reached the new owner (the bus names the owner before it hands it
+        // calls); one that failed went to the old one and is sent again.
         send(m_sent);
     }
     m_waiting.clear();

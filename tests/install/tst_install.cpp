@@ -37,27 +37,19 @@ bool install(const QString &destDir, const QString &prefix, QString *log)
     }
     cmake.setProcessEnvironment(environment);
     cmake.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList arguments {QStringLiteral("--install"), QStringLiteral(VESK_BUILD_DIR)};
+    // Everything installs as one component; naming it keeps the build's own
+    // install_manifest.txt out of the test's reach.
+    QStringList arguments {QStringLiteral("--install"), QStringLiteral(VESK_BUILD_DIR), QStringLiteral("--component"), QStringLiteral(VESK_INSTALL_COMPONENT)};
     if (!prefix.isEmpty()) {
         arguments << QStringLiteral("--prefix") << prefix;
     }
-    // Every installation rewrites the build's list of installed files, which
-    // its uninstall target reads: the list of a real installation is kept.
-    const QString manifestPath = QStringLiteral(VESK_BUILD_DIR "/install_manifest.txt");
-    QFile manifest(manifestPath);
-    const bool hadManifest = manifest.open(QIODevice::ReadOnly);
-    const QByteArray manifestText = hadManifest ? manifest.readAll() : QByteArray();
-    manifest.close();
-
     cmake.start(QStringLiteral(VESK_CMAKE_COMMAND), arguments);
     const bool finished = cmake.waitForFinished(120000);
     *log = QString::fromLocal8Bit(cmake.readAll());
-
-    if (hadManifest && manifest.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        manifest.write(manifestText);
-    } else if (!hadManifest) {
-        QFile::remove(manifestPath);
-    }
+    // A component's installation writes a list of its own, which goes; the
+    // build's list of a real installation (its uninstall target reads it)
+    // stays untouched.
+    QFile::remove(QStringLiteral(VESK_BUILD_DIR "/install_manifest_" VESK_INSTALL_COMPONENT ".txt"));
     return finished && cmake.exitStatus() == QProcess::NormalExit && cmake.exitCode() == 0;
 }
 
@@ -363,12 +355,22 @@ private Q_SLOTS:
 
     // A prefix that an Exec line could not name is refused before anything
     // is installed.
+    void unsafePrefixRefused_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("message");
+        const QString unsafe = m_folder.filePath(QStringLiteral("pre$fix"));
+        QTest::newRow("a dollar sign") << unsafe << QStringLiteral("The install prefix \"%1\" holds characters").arg(unsafe);
+        QTest::newRow("relative") << QStringLiteral("relative-prefix") << QStringLiteral("The install prefix \"relative-prefix\" is not an absolute path.");
+    }
     void unsafePrefixRefused()
     {
-        const QString prefix = m_folder.filePath(QStringLiteral("pre$fix"));
+        QFETCH(QString, prefix);
+        QFETCH(QString, message);
         QString log;
         QVERIFY(!install(QString(), prefix, &log));
-        QVERIFY2(log.contains(QStringLiteral("The install prefix \"%1\" holds characters").arg(prefix)), qPrintable(log));
+        // CMake wraps the message's lines.
+        QVERIFY2(log.simplified().contains(message), qPrintable(log));
         QVERIFY(!QFileInfo::exists(prefix));
     }
 
